@@ -1,0 +1,53 @@
+# Two commands do everything on a fresh Debian 12 machine:
+#   make run [APP=<program>] [ARGS="..."]   build and start a program (wordserver by default)
+#   make test                               build with ASan+UBSan and run the whole CTest suite
+# Further: make bench, make fuzz SECONDS=N, make soak [SANITIZE=1], make format, make clean.
+
+APP     ?= wordserver
+ARGS    ?=
+SECONDS ?= 60
+JOBS    ?= $(shell nproc)
+CI      ?=
+
+CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(if $(CI),-DPROJECT_WERROR=ON,)
+
+.PHONY: run test bench fuzz soak deps bench-deps format clean
+
+deps:
+	@tools/deps tools/packages.txt
+
+bench-deps: deps
+	@tools/deps tools/bench-packages.txt
+
+build/run/build.ninja: | deps
+	cmake -S . -B build/run $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+run: deps build/run/build.ninja
+	@tools/run-app build/run "$(APP)" $(ARGS)
+
+build/test/build.ninja: | deps
+	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DPROJECT_SANITIZE=ON
+
+test: deps build/test/build.ninja
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+build/release/build.ninja: | deps
+	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DPROJECT_BENCH=ON
+
+bench: bench-deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS)
+	@tools/run-benches build/release
+
+build/fuzz/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROJECT_FUZZ=ON
+
+fuzz: deps build/fuzz/build.ninja
+	cmake --build build/fuzz -j $(JOBS)
+	@tools/run-fuzzers build/fuzz $(SECONDS)
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build
