@@ -29,7 +29,7 @@ bool TPanRecognizer::Move(TPoint at, std::uint64_t timeMs)
     case TState::Pending:
         Record(at, timeMs);
         Recognize(at);
-        return FState != TState::Rejected;
+        return FState != TState::Rejected || !Allowed(igoParentPassthrough);
     case TState::Panning:
         Record(at, timeMs);
         if (at != FLast)
