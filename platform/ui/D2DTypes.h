@@ -25,11 +25,4 @@ struct D2D_MATRIX_3X2_F {
     float _31 = 0, _32 = 0;
 };
 
-struct D2D1_COLOR_F {
-    float r = 0;
-    float g = 0;
-    float b = 0;
-    float a = 1;
-};
-
 } // namespace ui
