@@ -24,8 +24,7 @@ public:
     ERemoteException(std::string className, const std::string& message)
         : rtl::Exception(message)
         , FClassName(std::move(className))
-    {
-    }
+    { }
     const char* ClassName() const noexcept override { return FClassName.c_str(); }
 
 private:

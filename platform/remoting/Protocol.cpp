@@ -8,57 +8,56 @@ namespace remoting::protocol {
 
 namespace {
 
-    // Reads a frame body from the front, failing cleanly at its end.
-    class TBodyReader {
-    public:
-        explicit TBodyReader(std::string_view body)
-            : FRest(body)
-        {
-        }
+// Reads a frame body from the front, failing cleanly at its end.
+class TBodyReader {
+public:
+    explicit TBodyReader(std::string_view body)
+        : FRest(body)
+    { }
 
-        std::uint8_t U8() { return static_cast<std::uint8_t>(Take(1)[0]); }
-        std::uint16_t U16()
-        {
-            auto b = Take(2);
-            return static_cast<std::uint16_t>(Byte(b, 0) << 8 | Byte(b, 1));
-        }
-        std::uint32_t U32()
-        {
-            auto b = Take(4);
-            return Byte(b, 0) << 24 | Byte(b, 1) << 16 | Byte(b, 2) << 8 | Byte(b, 3);
-        }
-        std::string_view ShortString() { return Take(U16()); }
-        std::string_view Rest() { return std::exchange(FRest, {}); }
-        bool AtEnd() const { return FRest.empty(); }
+    std::uint8_t U8() { return static_cast<std::uint8_t>(Take(1)[0]); }
+    std::uint16_t U16()
+    {
+        auto b = Take(2);
+        return static_cast<std::uint16_t>(Byte(b, 0) << 8 | Byte(b, 1));
+    }
+    std::uint32_t U32()
+    {
+        auto b = Take(4);
+        return Byte(b, 0) << 24 | Byte(b, 1) << 16 | Byte(b, 2) << 8 | Byte(b, 3);
+    }
+    std::string_view ShortString() { return Take(U16()); }
+    std::string_view Rest() { return std::exchange(FRest, {}); }
+    bool AtEnd() const { return FRest.empty(); }
 
-        TValue Value()
-        {
-            auto kind = U8();
-            if (kind > static_cast<std::uint8_t>(TValueKind::Callback))
-                throw EProtocolError("Unknown value kind " + std::to_string(kind));
-            return { static_cast<TValueKind>(kind), Take(U32()) };
-        }
+    TValue Value()
+    {
+        auto kind = U8();
+        if (kind > static_cast<std::uint8_t>(TValueKind::Callback))
+            throw EProtocolError("Unknown value kind " + std::to_string(kind));
+        return { static_cast<TValueKind>(kind), Take(U32()) };
+    }
 
-        void ExpectEnd() const
-        {
-            if (!AtEnd())
-                throw EProtocolError("Frame has " + std::to_string(FRest.size()) + " bytes too many");
-        }
+    void ExpectEnd() const
+    {
+        if (!AtEnd())
+            throw EProtocolError("Frame has " + std::to_string(FRest.size()) + " bytes too many");
+    }
 
-    private:
-        static std::uint32_t Byte(std::string_view b, std::size_t i) { return static_cast<unsigned char>(b[i]); }
+private:
+    static std::uint32_t Byte(std::string_view b, std::size_t i) { return static_cast<unsigned char>(b[i]); }
 
-        std::string_view Take(std::size_t count)
-        {
-            if (count > FRest.size())
-                throw EProtocolError("Frame ends in the middle of a field");
-            auto part = FRest.substr(0, count);
-            FRest.remove_prefix(count);
-            return part;
-        }
+    std::string_view Take(std::size_t count)
+    {
+        if (count > FRest.size())
+            throw EProtocolError("Frame ends in the middle of a field");
+        auto part = FRest.substr(0, count);
+        FRest.remove_prefix(count);
+        return part;
+    }
 
-        std::string_view FRest;
-    };
+    std::string_view FRest;
+};
 
 } // namespace
 
@@ -189,7 +188,8 @@ TFrameWriter& TFrameWriter::Bytes(std::string_view bytes)
 TFrameWriter& TFrameWriter::ShortString(std::string_view text)
 {
     if (text.size() > 0xFFFF)
-        throw EProtocolError("Text of " + std::to_string(text.size()) + " bytes is too long for a frame field");
+        throw EProtocolError(
+            "Text of " + std::to_string(text.size()) + " bytes is too long for a frame field");
     U16(static_cast<std::uint16_t>(text.size()));
     return Bytes(text);
 }

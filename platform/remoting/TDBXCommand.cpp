@@ -12,16 +12,16 @@ using protocol::TValueKind;
 
 namespace {
 
-    [[noreturn]] void RaiseReply(TDBXConnection& connection, const protocol::TFrame& frame, const char* expected)
-    {
-        if (frame.kind == TFrameKind::Error) {
-            auto error = protocol::ParseError(frame.body);
-            throw ERemoteException(std::string(error.className), std::string(error.message));
-        }
-        connection.Close();
-        throw EProtocolError(std::string("Expected ") + expected + " from the server, got frame kind "
-            + std::to_string(static_cast<int>(frame.kind)));
+[[noreturn]] void RaiseReply(TDBXConnection& connection, const protocol::TFrame& frame, const char* expected)
+{
+    if (frame.kind == TFrameKind::Error) {
+        auto error = protocol::ParseError(frame.body);
+        throw ERemoteException(std::string(error.className), std::string(error.message));
     }
+    connection.Close();
+    throw EProtocolError(std::string("Expected ") + expected + " from the server, got frame kind "
+        + std::to_string(static_cast<int>(frame.kind)));
+}
 
 } // namespace
 
@@ -35,8 +35,7 @@ TDBXParameter& TDBXParameterList::operator[](std::size_t ordinal)
 
 TDBXCommand::TDBXCommand(TDBXConnection& connection)
     : FConnection(connection)
-{
-}
+{ }
 
 void TDBXCommand::Prepare()
 {
@@ -89,7 +88,8 @@ void TDBXCommand::AnswerCallback(std::string_view body)
         auto request = protocol::ParseCallback(body);
         auto arg = protocol::ParseJSON(request.json);
         std::size_t ordinal = request.ordinal;
-        auto* callback = ordinal + 1 < FParameters.Count() && FParameters[ordinal].Value().Kind() == TValueKind::Callback
+        auto* callback
+            = ordinal + 1 < FParameters.Count() && FParameters[ordinal].Value().Kind() == TValueKind::Callback
             ? FParameters[ordinal].Value().GetCallbackValue()
             : nullptr;
         if (!callback)

@@ -15,8 +15,7 @@ class TDBXParameter {
 public:
     TDBXParameter(protocol::TValueKind kind, std::string name)
         : FValue(kind, std::move(name))
-    {
-    }
+    { }
     TDBXValue& Value() { return FValue; }
 
 private:

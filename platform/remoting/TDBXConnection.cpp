@@ -9,7 +9,10 @@ namespace remoting {
 
 using boost::asio::ip::tcp;
 
-TDBXConnection::~TDBXConnection() { Close(); }
+TDBXConnection::~TDBXConnection()
+{
+    Close();
+}
 
 void TDBXConnection::Open(const std::string& host, std::uint16_t port)
 {
@@ -25,9 +28,15 @@ void TDBXConnection::Open(const std::string& host, std::uint16_t port)
     FChannel.emplace(std::move(socket));
 }
 
-void TDBXConnection::Close() { FChannel.reset(); }
+void TDBXConnection::Close()
+{
+    FChannel.reset();
+}
 
-std::unique_ptr<TDBXCommand> TDBXConnection::CreateCommand() { return std::make_unique<TDBXCommand>(*this); }
+std::unique_ptr<TDBXCommand> TDBXConnection::CreateCommand()
+{
+    return std::make_unique<TDBXCommand>(*this);
+}
 
 TDSFrameChannel& TDBXConnection::Channel()
 {

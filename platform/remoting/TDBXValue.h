@@ -24,8 +24,7 @@ public:
     TDBXValue(protocol::TValueKind kind, std::string name)
         : FKind(kind)
         , FName(std::move(name))
-    {
-    }
+    { }
 
     protocol::TValueKind Kind() const { return FKind; }
     bool IsNull() const { return !FAssigned; }

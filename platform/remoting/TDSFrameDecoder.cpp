@@ -35,7 +35,8 @@ std::optional<protocol::TFrame> TDSFrameDecoder::Next()
     if (available < protocol::LengthSize)
         return std::nullopt;
     auto* p = reinterpret_cast<const unsigned char*>(FBuffer.data() + FStart);
-    std::size_t length = std::size_t { p[0] } << 24 | std::size_t { p[1] } << 16 | std::size_t { p[2] } << 8 | p[3];
+    std::size_t length
+        = std::size_t { p[0] } << 24 | std::size_t { p[1] } << 16 | std::size_t { p[2] } << 8 | p[3];
     if (length == 0)
         throw EProtocolError("Empty frame");
     if (length > protocol::MaxFrameSize)
@@ -44,7 +45,8 @@ std::optional<protocol::TFrame> TDSFrameDecoder::Next()
     if (available == protocol::LengthSize)
         return std::nullopt;
     auto kind = p[protocol::LengthSize];
-    if (kind < static_cast<unsigned char>(TFrameKind::Prepare) || kind > static_cast<unsigned char>(TFrameKind::Answer))
+    if (kind < static_cast<unsigned char>(TFrameKind::Prepare)
+        || kind > static_cast<unsigned char>(TFrameKind::Answer))
         throw EProtocolError("Unknown frame kind " + std::to_string(kind));
     if (available < protocol::LengthSize + length)
         return std::nullopt;

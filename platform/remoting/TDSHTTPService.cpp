@@ -4,6 +4,7 @@
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDSServer.h"
 
+#include <algorithm>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -11,7 +12,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/json/serialize.hpp>
-#include <algorithm>
 #include <optional>
 
 namespace remoting {
@@ -23,37 +23,41 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-    http::response<http::string_body> MakeResponse(unsigned version, bool keepAlive, TDSHTTPResponse answer)
-    {
-        http::response<http::string_body> res { static_cast<http::status>(answer.status), version };
-        res.set(http::field::server, "Marrowind");
-        res.set(http::field::content_type, answer.contentType);
-        res.keep_alive(keepAlive);
-        res.body() = std::move(answer.body);
-        res.prepare_payload();
-        return res;
-    }
+http::response<http::string_body> MakeResponse(unsigned version, bool keepAlive, TDSHTTPResponse answer)
+{
+    http::response<http::string_body> res { static_cast<http::status>(answer.status), version };
+    res.set(http::field::server, "Marrowind");
+    res.set(http::field::content_type, answer.contentType);
+    res.keep_alive(keepAlive);
+    res.body() = std::move(answer.body);
+    res.prepare_payload();
+    return res;
+}
 
-    TDSHTTPResponse JSONError(unsigned status, const std::string& message)
-    {
-        boost::json::object body;
-        body["error"] = message;
-        return { status, "application/json", boost::json::serialize(body) };
-    }
+TDSHTTPResponse JSONError(unsigned status, const std::string& message)
+{
+    boost::json::object body;
+    body["error"] = message;
+    return { status, "application/json", boost::json::serialize(body) };
+}
 
 } // namespace
 
 // One HTTP connection: read a request, answer it, and again while the client keeps the connection.
 class THTTPSession : public std::enable_shared_from_this<THTTPSession> {
 public:
-    THTTPSession(tcp::socket&& socket, const TDSHTTPWebDispatcher& dispatcher, std::chrono::milliseconds timeout)
+    THTTPSession(
+        tcp::socket&& socket, const TDSHTTPWebDispatcher& dispatcher, std::chrono::milliseconds timeout)
         : FStream(std::move(socket))
         , FDispatcher(dispatcher)
         , FTimeout(timeout)
-    {
-    }
+    { }
 
-    void Run() { net::dispatch(FStream.get_executor(), beast::bind_front_handler(&THTTPSession::DoRead, shared_from_this())); }
+    void Run()
+    {
+        net::dispatch(
+            FStream.get_executor(), beast::bind_front_handler(&THTTPSession::DoRead, shared_from_this()));
+    }
 
 private:
     void DoRead()
@@ -61,21 +65,25 @@ private:
         FParser.emplace();
         FParser->body_limit(protocol::MaxFrameSize);
         FStream.expires_after(FTimeout);
-        http::async_read(FStream, FBuffer, *FParser, beast::bind_front_handler(&THTTPSession::OnRead, shared_from_this()));
+        http::async_read(
+            FStream, FBuffer, *FParser, beast::bind_front_handler(&THTTPSession::OnRead, shared_from_this()));
     }
 
     void OnRead(beast::error_code ec, std::size_t)
     {
-        if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted)
+        if (ec == http::error::end_of_stream || ec == beast::error::timeout
+            || ec == net::error::operation_aborted)
             return DoClose();
         if (ec == http::error::body_limit)
-            return Answer(11, false, JSONError(413, "Request body exceeds " + std::to_string(protocol::MaxFrameSize) + " bytes"));
+            return Answer(11, false,
+                JSONError(413, "Request body exceeds " + std::to_string(protocol::MaxFrameSize) + " bytes"));
         if (ec == http::error::header_limit)
             return Answer(11, false, JSONError(431, "Request header too large"));
         if (ec)
             return Answer(11, false, JSONError(400, "Malformed HTTP request: " + ec.message()));
         auto& req = FParser->get();
-        TDSHTTPRequest request { std::string_view(req.method_string()), std::string_view(req.target()), req.body() };
+        TDSHTTPRequest request { std::string_view(req.method_string()), std::string_view(req.target()),
+            req.body() };
         auto answer = FDispatcher.Handles(request.target)
             ? FDispatcher.Dispatch(request)
             : JSONError(404, "Path " + std::string(request.target.substr(0, 200)) + " not found");
@@ -86,7 +94,8 @@ private:
     {
         FResponse = MakeResponse(version, keepAlive, std::move(answer));
         FStream.expires_after(FTimeout);
-        http::async_write(FStream, FResponse, beast::bind_front_handler(&THTTPSession::OnWrite, shared_from_this()));
+        http::async_write(
+            FStream, FResponse, beast::bind_front_handler(&THTTPSession::OnWrite, shared_from_this()));
     }
 
     void OnWrite(beast::error_code ec, std::size_t)
@@ -120,12 +129,12 @@ public:
         , FAcceptor(std::move(acceptor))
         , FDispatcher(dispatcher)
         , FTimeout(timeout)
-    {
-    }
+    { }
 
     void DoAccept()
     {
-        FAcceptor.async_accept(net::make_strand(FIO), beast::bind_front_handler(&THTTPListener::OnAccept, shared_from_this()));
+        FAcceptor.async_accept(
+            net::make_strand(FIO), beast::bind_front_handler(&THTTPListener::OnAccept, shared_from_this()));
     }
 
 private:
@@ -173,8 +182,8 @@ void TDSHTTPService::Start()
     tcp::endpoint endpoint(address, HttpPort);
     tcp::acceptor acceptor(*io);
     auto fail = [&](const char* what) {
-        return ESocketError(std::string("Could not ") + what + " socket on port " + std::to_string(HttpPort) + ": "
-            + ec.message());
+        return ESocketError(std::string("Could not ") + what + " socket on port " + std::to_string(HttpPort)
+            + ": " + ec.message());
     };
     if (acceptor.open(endpoint.protocol(), ec))
         throw fail("open");

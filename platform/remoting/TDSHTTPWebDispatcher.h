@@ -29,8 +29,7 @@ class TDSHTTPWebDispatcher {
 public:
     explicit TDSHTTPWebDispatcher(TDSServer& server)
         : FServer(server)
-    {
-    }
+    { }
 
     std::string Context { "remoting" };
     std::string RESTContext { "rest" };

@@ -6,24 +6,24 @@ namespace remoting {
 
 namespace {
 
-    int HexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
-    std::string DecodedSegment(std::string_view segment)
-    {
-        auto text = PercentDecode(segment);
-        if (!IsUtf8(text))
-            throw EProtocolError("Path segment is not UTF-8 once percent-decoded");
-        return text;
-    }
+std::string DecodedSegment(std::string_view segment)
+{
+    auto text = PercentDecode(segment);
+    if (!IsUtf8(text))
+        throw EProtocolError("Path segment is not UTF-8 once percent-decoded");
+    return text;
+}
 
 } // namespace
 
@@ -39,7 +39,8 @@ std::string PercentDecode(std::string_view segment)
         int high = i + 1 < segment.size() ? HexDigit(segment[i + 1]) : -1;
         int low = i + 2 < segment.size() ? HexDigit(segment[i + 2]) : -1;
         if (high < 0 || low < 0)
-            throw EProtocolError("Bad percent escape in a path segment: '%' must be followed by two hex digits");
+            throw EProtocolError(
+                "Bad percent escape in a path segment: '%' must be followed by two hex digits");
         out.push_back(static_cast<char>(high << 4 | low));
         i += 2;
     }
@@ -50,9 +51,11 @@ bool IsUtf8(std::string_view bytes)
 {
     for (std::size_t i = 0; i < bytes.size();) {
         auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-            : lead >= 0xF0 && lead <= 0xF4                                                                     ? 4
-                                                                                                               : 0;
+        std::size_t length = lead < 0x80   ? 1
+            : lead >= 0xC2 && lead <= 0xDF ? 2
+            : lead >= 0xE0 && lead <= 0xEF ? 3
+            : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                           : 0;
         if (length == 0 || i + length > bytes.size())
             return false;
         std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
@@ -70,7 +73,8 @@ bool IsUtf8(std::string_view bytes)
     return true;
 }
 
-TDSRESTPath TDSRESTPath::Parse(std::string_view target, std::string_view context, std::string_view restContext)
+TDSRESTPath TDSRESTPath::Parse(
+    std::string_view target, std::string_view context, std::string_view restContext)
 {
     auto path = target.substr(0, target.find('?'));
     if (path.empty() || path.front() != '/')

@@ -10,14 +10,17 @@ namespace remoting {
 
 namespace {
 
-    std::string Plural(std::size_t n, const char* word)
-    {
-        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-    }
+std::string Plural(std::size_t n, const char* word)
+{
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
 
 } // namespace
 
-TDSServer::~TDSServer() { Stop(); }
+TDSServer::~TDSServer()
+{
+    Stop();
+}
 
 void TDSServer::Loaded()
 {
@@ -98,7 +101,8 @@ TDSValue TDSServer::Invoke(TDSSession& session, const TDSMethodRef& ref, std::sp
     if (serverClass.LifeCycle == "Invocation")
         return ref.method->invoke(ref.cls->CreateInstance().get(), args);
     void* instance = session.Instance(&serverClass, [&] {
-        return serverClass.LifeCycle == "Server" ? serverClass.ServerInstance(*ref.cls) : ref.cls->CreateInstance();
+        return serverClass.LifeCycle == "Server" ? serverClass.ServerInstance(*ref.cls)
+                                                 : ref.cls->CreateInstance();
     });
     return ref.method->invoke(instance, args);
 }

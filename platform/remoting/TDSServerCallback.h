@@ -16,8 +16,7 @@ public:
     TDSServerCallback(TDSFrameChannel& channel, std::uint16_t ordinal)
         : FChannel(channel)
         , FOrdinal(ordinal)
-    {
-    }
+    { }
 
     boost::json::value Execute(const boost::json::value& arg) override;
 

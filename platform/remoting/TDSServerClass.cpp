@@ -10,7 +10,10 @@ TDSServerClass::TDSServerClass(TDSServer& server)
     FServer.RegisterClass(*this);
 }
 
-TDSServerClass::~TDSServerClass() { FServer.UnregisterClass(*this); }
+TDSServerClass::~TDSServerClass()
+{
+    FServer.UnregisterClass(*this);
+}
 
 const TDSClass& TDSServerClass::GetClass()
 {

@@ -14,8 +14,7 @@ public:
     TDSSession& operator=(const TDSSession&) = delete;
 
     // The session's instance under key, made by make() on first use.
-    template<class F>
-    void* Instance(const void* key, F&& make)
+    template<class F> void* Instance(const void* key, F&& make)
     {
         for (auto& [owner, instance] : FInstances)
             if (owner == key)

@@ -14,48 +14,48 @@ using protocol::TValueKind;
 
 namespace {
 
-    TDSValue FromWire(const protocol::TValue& value)
-    {
-        switch (value.kind) {
-        case TValueKind::String:
-            return TDSValue::String(rtl::Utf8ToUtf16(value.bytes));
-        case TValueKind::JSON:
-            return TDSValue::JSON(protocol::ParseJSON(value.bytes));
-        case TValueKind::Stream:
-            return TDSValue::Stream(std::make_unique<rtl::TMemoryStream>(value.bytes));
-        case TValueKind::Null:
-        case TValueKind::Callback:
-            break;
-        }
-        return TDSValue::Of(value.kind);
+TDSValue FromWire(const protocol::TValue& value)
+{
+    switch (value.kind) {
+    case TValueKind::String:
+        return TDSValue::String(rtl::Utf8ToUtf16(value.bytes));
+    case TValueKind::JSON:
+        return TDSValue::JSON(protocol::ParseJSON(value.bytes));
+    case TValueKind::Stream:
+        return TDSValue::Stream(std::make_unique<rtl::TMemoryStream>(value.bytes));
+    case TValueKind::Null:
+    case TValueKind::Callback:
+        break;
     }
+    return TDSValue::Of(value.kind);
+}
 
-    std::string ResultFrame(TDSValue& result)
-    {
-        protocol::TFrameWriter writer(TFrameKind::Result);
-        switch (result.kind) {
-        case TValueKind::String:
-            return writer.Value(result.kind, rtl::Utf16ToUtf8(result.string)).Finish();
-        case TValueKind::JSON:
-            return writer.Value(result.kind, boost::json::serialize(result.json)).Finish();
-        case TValueKind::Stream:
-            if (result.stream)
-                return writer.Value(result.kind, protocol::ReadAllBytes(*result.stream)).Finish();
-            break;
-        case TValueKind::Null:
-        case TValueKind::Callback:
-            break;
-        }
-        return writer.Value(TValueKind::Null, {}).Finish();
+std::string ResultFrame(TDSValue& result)
+{
+    protocol::TFrameWriter writer(TFrameKind::Result);
+    switch (result.kind) {
+    case TValueKind::String:
+        return writer.Value(result.kind, rtl::Utf16ToUtf8(result.string)).Finish();
+    case TValueKind::JSON:
+        return writer.Value(result.kind, boost::json::serialize(result.json)).Finish();
+    case TValueKind::Stream:
+        if (result.stream)
+            return writer.Value(result.kind, protocol::ReadAllBytes(*result.stream)).Finish();
+        break;
+    case TValueKind::Null:
+    case TValueKind::Callback:
+        break;
     }
+    return writer.Value(TValueKind::Null, {}).Finish();
+}
 
 } // namespace
 
-TDSTCPConnection::TDSTCPConnection(TDSServer& server, boost::asio::ip::tcp::socket socket, std::size_t readChunk)
+TDSTCPConnection::TDSTCPConnection(
+    TDSServer& server, boost::asio::ip::tcp::socket socket, std::size_t readChunk)
     : FServer(server)
     , FChannel(std::move(socket), readChunk)
-{
-}
+{ }
 
 void TDSTCPConnection::Run() noexcept
 {
@@ -85,8 +85,8 @@ void TDSTCPConnection::Serve(TDSSession& session, const protocol::TFrame& frame)
         return Call(session, frame.body);
     default:
         FChannel.MarkBroken();
-        throw EProtocolError("Unexpected frame kind " + std::to_string(static_cast<int>(frame.kind))
-            + " from the client");
+        throw EProtocolError(
+            "Unexpected frame kind " + std::to_string(static_cast<int>(frame.kind)) + " from the client");
     }
 }
 

@@ -40,8 +40,8 @@ void TDSTCPServerTransport::Start()
     tcp::endpoint endpoint(address, Port);
     tcp::acceptor acceptor(FIO);
     auto fail = [&](const char* what) {
-        return ESocketError(std::string("Could not ") + what + " socket on port " + std::to_string(Port) + ": "
-            + ec.message());
+        return ESocketError(std::string("Could not ") + what + " socket on port " + std::to_string(Port)
+            + ": " + ec.message());
     };
     if (acceptor.open(endpoint.protocol(), ec))
         throw fail("open");
