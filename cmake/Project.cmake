@@ -35,12 +35,16 @@ function(project_add_program name)
   set_property(GLOBAL APPEND PROPERTY PROJECT_PROGRAMS ${name})
 endfunction()
 
-# project_add_test(name SOURCES ... LIBS ... [GUI]): a GoogleTest program registered with CTest.
-# GUI tests run on Qt's offscreen platform.
+# project_add_test(name SOURCES ... LIBS ... [GUI] [TIMEOUT s]): a GoogleTest program registered with
+# CTest. GUI tests get a main() that creates the application object, and run on Qt's offscreen platform.
 function(project_add_test name)
   cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE project_options ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE project_options ${ARG_LIBS} ui_test_main GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE project_options ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  endif()
   set(env "ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
           "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp")

@@ -10,6 +10,9 @@ EOSError OSError(int code)
     return EOSError("System Error.  Code: " + std::to_string(code) + ".\n" + std::strerror(code));
 }
 
-EOSError LastOSError() { return OSError(errno); }
+EOSError LastOSError()
+{
+    return OSError(errno);
+}
 
 } // namespace rtl

@@ -11,20 +11,19 @@ class Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message)
         : std::runtime_error(message)
-    {
-    }
+    { }
 
     std::string Message() const { return what(); }
     virtual const char* ClassName() const noexcept { return "Exception"; }
 };
 
-#define RTL_DECLARE_EXCEPTION(Name, Base)                                      \
-    class Name : public Base {                                                 \
-        using TBase = Base;                                                    \
-                                                                               \
-    public:                                                                    \
-        using TBase::TBase;                                                    \
-        const char* ClassName() const noexcept override { return #Name; }      \
+#define RTL_DECLARE_EXCEPTION(Name, Base)                                                                    \
+    class Name : public Base {                                                                               \
+        using TBase = Base; /* Base may be a qualified name, as rtl::Exception */                            \
+                                                                                                             \
+    public:                                                                                                  \
+        using TBase::TBase;                                                                                  \
+        const char* ClassName() const noexcept override { return #Name; }                                    \
     }
 
 RTL_DECLARE_EXCEPTION(EParserError, Exception);

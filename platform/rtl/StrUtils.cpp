@@ -6,7 +6,15 @@
 
 namespace rtl {
 
-std::u16string ReverseString(std::u16string_view text) { return { text.rbegin(), text.rend() }; }
+std::u16string ReverseString(std::u16string_view text)
+{
+    return { text.rbegin(), text.rend() };
+}
+
+void ReverseString(std::u16string_view text, std::u16string& reversed)
+{
+    reversed.assign(text.rbegin(), text.rend());
+}
 
 std::u16string UpperCase(std::u16string_view text)
 {
@@ -30,8 +38,14 @@ std::u16string LowerCase(std::u16string_view text)
 
 namespace {
 
-bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool IsHighSurrogate(char32_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 void AppendUtf8(std::string& out, char32_t cp)
 {
@@ -77,7 +91,11 @@ std::u16string Utf8ToUtf16(std::string_view bytes)
     auto fail = [] { throw EConvertError("Invalid UTF-8 sequence"); };
     while (i < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
-        int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+        int extra = lead < 0x80   ? 0
+            : (lead >> 5) == 0x6  ? 1
+            : (lead >> 4) == 0xE  ? 2
+            : (lead >> 3) == 0x1E ? 3
+                                  : -1;
         if (extra < 0 || i + static_cast<std::size_t>(extra) >= bytes.size())
             fail();
         char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);

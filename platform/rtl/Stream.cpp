@@ -54,9 +54,8 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count)
 
 TMemoryStream::TMemoryStream(std::string_view bytes)
     : FData(reinterpret_cast<const std::byte*>(bytes.data()),
-          reinterpret_cast<const std::byte*>(bytes.data()) + bytes.size())
-{
-}
+        reinterpret_cast<const std::byte*>(bytes.data()) + bytes.size())
+{ }
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count)
 {

@@ -47,7 +47,7 @@ public:
     void SetSize(std::size_t size);
     void Clear();
     std::span<const std::byte> Memory() const { return FData; }
-    std::string_view Bytes() const { return {reinterpret_cast<const char*>(FData.data()), FData.size()}; }
+    std::string_view Bytes() const { return { reinterpret_cast<const char*>(FData.data()), FData.size() }; }
     // Hands the whole buffer over, leaving the stream empty.
     std::vector<std::byte> Release();
 
@@ -62,8 +62,7 @@ public:
     TStringStream() = default;
     explicit TStringStream(std::string_view bytes)
         : TMemoryStream(bytes)
-    {
-    }
+    { }
     std::string DataString() const { return std::string(Bytes()); }
 };
 
