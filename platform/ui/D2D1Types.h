@@ -1,7 +1,10 @@
 #pragma once
 
 // The value types and enumerations of our Direct2D-style drawing layer, under their published names.
-// All are plain data; the drawing itself happens on a render target (ID2D1RenderTarget.h).
+// All are plain data; the drawing itself happens on a render target (ID2D1RenderTarget.h). Points,
+// rectangles and matrices are in D2DTypes.h.
+
+#include "platform/ui/D2DTypes.h"
 
 #include <cstdint>
 
@@ -14,10 +17,6 @@ struct D2D1_COLOR_F {
     float a = 0;
 };
 
-struct D2D_POINT_2F {
-    float x = 0;
-    float y = 0;
-};
 using D2D1_POINT_2F = D2D_POINT_2F;
 
 struct D2D_SIZE_U {
