@@ -14,7 +14,14 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, //
 };
 
-constexpr char kDefaultChar = '?';
+bool IsHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 } // namespace
 
@@ -33,22 +40,37 @@ char UnicodeCharToAnsi(char16_t unit)
         if (kHighControls[i] == unit)
             return static_cast<char>(0x80 + i);
     }
-    return kDefaultChar;
+    return kAnsiDefaultChar;
+}
+
+void AnsiToUnicode(std::string_view bytes, std::u16string& text)
+{
+    text.resize(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        text[i] = AnsiCharToUnicode(static_cast<unsigned char>(bytes[i]));
+}
+
+void UnicodeToAnsi(std::u16string_view text, std::string& bytes)
+{
+    bytes.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
+            ++i;
+        bytes += UnicodeCharToAnsi(text[i]);
+    }
 }
 
 std::u16string AnsiToUnicode(std::string_view bytes)
 {
-    std::u16string text(bytes.size(), u'\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        text[i] = AnsiCharToUnicode(static_cast<unsigned char>(bytes[i]));
+    std::u16string text;
+    AnsiToUnicode(bytes, text);
     return text;
 }
 
 std::string UnicodeToAnsi(std::u16string_view text)
 {
-    std::string bytes(text.size(), '\0');
-    for (std::size_t i = 0; i < text.size(); ++i)
-        bytes[i] = UnicodeCharToAnsi(text[i]);
+    std::string bytes;
+    UnicodeToAnsi(text, bytes);
     return bytes;
 }
 

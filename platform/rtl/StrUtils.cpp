@@ -11,6 +11,11 @@ std::u16string ReverseString(std::u16string_view text)
     return { text.rbegin(), text.rend() };
 }
 
+void ReverseString(std::u16string_view text, std::u16string& reversed)
+{
+    reversed.assign(text.rbegin(), text.rend());
+}
+
 std::u16string UpperCase(std::u16string_view text)
 {
     std::u16string result(text);

@@ -7,6 +7,8 @@ namespace rtl {
 
 // The UTF-16 code units of text in reverse order; a surrogate pair comes out with its halves swapped.
 std::u16string ReverseString(std::u16string_view text);
+// The same, into a string whose storage is reused from call to call.
+void ReverseString(std::u16string_view text, std::u16string& reversed);
 
 // Case mappings of the 26 ASCII letters only, whatever the locale.
 std::u16string UpperCase(std::u16string_view text);

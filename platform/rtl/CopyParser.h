@@ -1,0 +1,135 @@
+#pragma once
+
+#include "platform/rtl/Stream.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace rtl {
+
+// A tokenizer over 8-bit text that copies what it skips to an output stream.
+//
+// The input is read in blocks into a buffer of BufferSize bytes, so memory stays the same whatever
+// the input's size. A full buffer is cut just after its last line feed, so that no token of a line
+// shorter than the buffer is ever split; a full buffer with no line feed is an EParserError. Bytes
+// 0x01..0x20 are blanks; a word is an ASCII letter or underscore followed by letters, digits and
+// underscores; every other byte is a token of its own. A zero byte ends the input.
+//
+// What the parser copies (and what is given to WriteOutput) goes to the output stream in blocks, in
+// order; all of it has arrived once the end of the input is reached or after FlushOutput.
+class TCopyParser {
+public:
+    static constexpr std::size_t BufferSize = 4096;
+
+    // Token kinds besides the byte of a one-byte token.
+    static constexpr unsigned char toEOF = 0;
+    static constexpr unsigned char toSymbol = 1;
+
+    // Copies the leading blanks and makes the first token current.
+    TCopyParser(TStream& input, TStream& output);
+    TCopyParser(const TCopyParser&) = delete;
+    TCopyParser& operator=(const TCopyParser&) = delete;
+
+    unsigned char Token() const { return FToken; }
+    int SourceLine() const { return FSourceLine; }
+    // The bytes of the current token; valid until the parser moves on.
+    std::string_view TokenString() const
+    {
+        return { FTokenStart, static_cast<std::size_t>(FPosition - FTokenStart) };
+    }
+
+    // Skips the blanks after the current token, copying them when asked, and makes the next token
+    // current without copying it.
+    void SkipToken(bool copyBlanks)
+    {
+        if (FToken != toEOF)
+            NextToken(copyBlanks);
+    }
+    void CopyTokenToOutput() { WriteOutput(TokenString()); }
+    // Copies everything from the start of the current token to the end of the input.
+    void CopyToEOF();
+
+    void WriteOutput(std::string_view bytes)
+    {
+        if (bytes.size() <= OutputBlockSize - FOutputLength) {
+            std::memcpy(FOutputBlock.get() + FOutputLength, bytes.data(), bytes.size());
+            FOutputLength += bytes.size();
+        } else {
+            WriteOutputBlock(bytes);
+        }
+    }
+    void FlushOutput();
+
+private:
+    static constexpr std::size_t OutputBlockSize = 16 * 1024;
+
+    enum : std::uint8_t { kBlank = 1, kWordStart = 2, kWordPart = 4 };
+    static constexpr std::array<std::uint8_t, 256> kCharClass = [] {
+        std::array<std::uint8_t, 256> table {};
+        for (int c = 0x01; c <= 0x20; ++c)
+            table[c] = kBlank;
+        for (int c = 0; c < 26; ++c) {
+            table['A' + c] = table['a' + c] = kWordStart | kWordPart;
+        }
+        table['_'] = kWordStart | kWordPart;
+        for (int c = '0'; c <= '9'; ++c)
+            table[c] = kWordPart;
+        return table;
+    }();
+    static bool Is(unsigned char c, std::uint8_t kind) { return (kCharClass[c] & kind) != 0; }
+
+    void NextToken(bool copyBlanks)
+    {
+        const char* blanks = FPosition;
+        auto c = static_cast<unsigned char>(*FPosition);
+        while (c <= 0x20) {
+            if (c == 0) {
+                if (copyBlanks)
+                    WriteOutput({ blanks, static_cast<std::size_t>(FPosition - blanks) });
+                if (!Refill()) {
+                    EndOfInput();
+                    return;
+                }
+                blanks = FPosition;
+            } else {
+                FSourceLine += c == '\n';
+                ++FPosition;
+            }
+            c = static_cast<unsigned char>(*FPosition);
+        }
+        if (copyBlanks)
+            WriteOutput({ blanks, static_cast<std::size_t>(FPosition - blanks) });
+        FTokenStart = FPosition++;
+        if (Is(c, kWordStart)) {
+            while (Is(static_cast<unsigned char>(*FPosition), kWordPart))
+                ++FPosition;
+            FToken = toSymbol;
+        } else {
+            FToken = c;
+        }
+    }
+
+    // Moves the unread bytes to the front, reads behind them and marks the end of the new parse
+    // area with a zero byte. False when the input has ended.
+    bool Refill();
+    void EndOfInput();
+    void WriteOutputBlock(std::string_view bytes);
+
+    TStream& FInput;
+    TStream& FOutput;
+    std::unique_ptr<char[]> FBuffer;
+    char* FPosition;
+    char* FTokenStart;
+    char* FDataEnd;
+    char* FAreaEnd;
+    char FSavedByte { 0 };
+    unsigned char FToken { toSymbol };
+    int FSourceLine { 1 };
+    std::unique_ptr<char[]> FOutputBlock;
+    std::size_t FOutputLength { 0 };
+};
+
+} // namespace rtl
