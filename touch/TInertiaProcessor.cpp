@@ -43,10 +43,10 @@ TInertiaProcessor::TInertiaProcessor()
 void TInertiaProcessor::Set(float& field, float value)
 {
     field = value;
-    if (!FChanged) {
-        FChanged = true;
-        FStartTime = FClock();
-    }
+    // The glide begins with the last value given: callers set up boundaries long before a release
+    // and give the velocities at the release itself.
+    FChanged = true;
+    FStartTime = FClock();
 }
 
 // clang-format off

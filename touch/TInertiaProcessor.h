@@ -4,7 +4,7 @@
 // DesiredDeceleration along its path (both coordinates come to rest together unless a boundary
 // stops one first); rotation slows at DesiredAngularDeceleration. The boundaries bound the origin;
 // see TInertiaAxis for the elastic margins. Setting any value defines a new glide, which starts at
-// the moment of the first such setting and runs from the initial origin.
+// the moment of the latest setting and runs from the initial origin.
 
 #include "touch/ManipulationInterfaces.h"
 #include "touch/TConnectionPoint.h"

@@ -173,6 +173,21 @@ TEST_F(InertiaProcessorTest, TheGlideStartsWhenItIsGivenNotAtTheFirstProcess)
     EXPECT_NEAR(Sink->Events[0].TranslationDeltaX, 10 - 0.05, 1e-4);
 }
 
+TEST_F(InertiaProcessorTest, BoundariesSetLongBeforeTheReleaseDoNotStartTheGlideEarly)
+{
+    // As a glow spot does: boundaries when it is made, velocities when its finger lifts.
+    Inertia->put_BoundaryRight(10000);
+    Inertia->put_ElasticMarginRight(200);
+    Time.Now += 60000;
+    Inertia->put_InitialVelocityX(1);
+    Time.Now += 10;
+    bool completed = true;
+    Inertia->Process(completed);
+    EXPECT_FALSE(completed);
+    ASSERT_EQ(Sink->Events.size(), 1u);
+    EXPECT_NEAR(Sink->Events[0].TranslationDeltaX, 10 - 0.05, 1e-4);
+}
+
 TEST_F(InertiaProcessorTest, NewInitialValuesStartANewGlide)
 {
     Inertia->put_InitialVelocityX(1);
