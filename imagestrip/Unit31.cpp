@@ -1,6 +1,5 @@
 #include "imagestrip/Unit31.h"
 
-#include "platform/ui/EInvalidGraphic.h"
 #include "platform/ui/TApplication.h"
 #include "platform/ui/TImage.h"
 #include "platform/ui/TPanel.h"
@@ -122,12 +121,7 @@ std::unique_ptr<QImage> LoadBitmapFromFile(const QString& FileName)
 {
     ui::TWICImage picture;
     picture.LoadFromFile(FileName);
-    auto bitmap
-        = std::make_unique<QImage>(picture.Image().convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    if (bitmap->isNull())
-        throw ui::EInvalidGraphic(
-            QStringLiteral("Not enough memory for the picture %1").arg(FileName).toStdString());
-    return bitmap;
+    return std::make_unique<QImage>(picture.Image());
 }
 
 } // namespace imagestrip

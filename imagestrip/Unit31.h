@@ -43,8 +43,8 @@ private:
     bool FScroll = false;
 };
 
-// Decodes a picture file into a new bitmap for the caller. Throws ui::EInvalidGraphic when the
-// file cannot be read or decoded.
+// Decodes a picture file into a new bitmap for the caller. Raises rtl::EReadError when the file
+// cannot be read or decoded.
 std::unique_ptr<QImage> LoadBitmapFromFile(const QString& FileName);
 
 } // namespace imagestrip

@@ -1,19 +1,12 @@
 #include "platform/ui/TWICImage.h"
 
-#include "platform/ui/EInvalidGraphic.h"
-
-#include <QImageReader>
+#include "platform/ui/TImageDecoder.h"
 
 namespace ui {
 
 void TWICImage::LoadFromFile(const QString& fileName)
 {
-    QImageReader reader(fileName);
-    QImage image;
-    if (!reader.read(&image))
-        throw EInvalidGraphic(
-            QStringLiteral("Cannot load picture %1: %2").arg(fileName, reader.errorString()).toStdString());
-    FImage = std::move(image);
+    FImage = TImageDecoder(fileName).DecodeFrame();
 }
 
 } // namespace ui

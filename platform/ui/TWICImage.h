@@ -5,12 +5,12 @@
 
 namespace ui {
 
-// A picture decoded from a file by the imaging codecs (JPEG, PNG, BMP, GIF, ...). Assigning it to
-// a bitmap is taking Image(), converted to the bitmap's pixel format.
+// A picture decoded from a file (JPEG, PNG, BMP, GIF, ...), in premultiplied 32-bit BGRA. Assigning
+// it to a bitmap is taking a copy of Image().
 class TWICImage {
 public:
-    // Throws EInvalidGraphic, naming the file and the decoder's reason, when the file cannot be
-    // opened or decoded.
+    // Raises rtl::EReadError, naming the file and the reason, when the file cannot be opened or
+    // decoded.
     void LoadFromFile(const QString& fileName);
 
     const QImage& Image() const { return FImage; }
