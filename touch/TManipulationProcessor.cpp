@@ -53,6 +53,12 @@ TManipulationProcessor::Point TManipulationProcessor::Centroid() const
     return { sum.X / n, sum.Y / n };
 }
 
+TManipulationProcessor::Totals TManipulationProcessor::Cumulative() const
+{
+    return { static_cast<float>(FTranslationX), static_cast<float>(FTranslationY), static_cast<float>(FScale),
+        static_cast<float>(FExpansion), static_cast<float>(FRotation) };
+}
+
 void TManipulationProcessor::AddSample()
 {
     double now = FClock();
@@ -102,10 +108,10 @@ void TManipulationProcessor::ProcessUp(std::uint32_t manipulatorId, float x, flo
     FContacts.erase(FContacts.begin() + (contact - FContacts.data()));
     if (!FContacts.empty())
         return;
-    FEvents.RaiseEvent([&, this](_IManipulationEvents& sink) {
+    const Totals total = Cumulative();
+    FEvents.RaiseEvent([&](_IManipulationEvents& sink) {
         sink.ManipulationCompleted(static_cast<float>(origin.X), static_cast<float>(origin.Y),
-            static_cast<float>(FTranslationX), static_cast<float>(FTranslationY), static_cast<float>(FScale),
-            static_cast<float>(FExpansion), static_cast<float>(FRotation));
+            total.TranslationX, total.TranslationY, total.Scale, total.Expansion, total.Rotation);
     });
 }
 
@@ -151,12 +157,13 @@ void TManipulationProcessor::MoveContact(Contact& moved, double x, double y)
 
     if (dx == 0 && dy == 0 && scale == 1 && rotation == 0)
         return;
-    FEvents.RaiseEvent([&, this](_IManipulationEvents& sink) {
+    // Sinks see the values of this move, whatever an earlier sink feeds the processor meanwhile.
+    const Totals total = Cumulative();
+    FEvents.RaiseEvent([&](_IManipulationEvents& sink) {
         sink.ManipulationDelta(static_cast<float>(after.X), static_cast<float>(after.Y),
             static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(scale),
-            static_cast<float>(expansion), static_cast<float>(rotation), static_cast<float>(FTranslationX),
-            static_cast<float>(FTranslationY), static_cast<float>(FScale), static_cast<float>(FExpansion),
-            static_cast<float>(FRotation));
+            static_cast<float>(expansion), static_cast<float>(rotation), total.TranslationX,
+            total.TranslationY, total.Scale, total.Expansion, total.Rotation);
     });
 }
 

@@ -77,7 +77,7 @@ bool TTouchWindowAdapter::eventFilter(QObject* watched, QEvent* event)
     case QEvent::TouchEnd:
     case QEvent::TouchCancel: {
         auto& touchEvent = static_cast<QTouchEvent&>(*event);
-        if (touchEvent.device()->type() != QInputDevice::DeviceType::TouchScreen)
+        if (touchEvent.device()->type() != QInputDevice::DeviceType::TouchScreen || LandsOnChild(touchEvent))
             return false;
         auto inputs = event->type() == QEvent::TouchCancel ? Cancel(touchEvent) : Translate(touchEvent);
         event->accept();
@@ -88,6 +88,16 @@ bool TTouchWindowAdapter::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+bool TTouchWindowAdapter::LandsOnChild(const QTouchEvent& event) const
+{
+    // A touch that begins on a child control belongs to that control, as if it were a window of its
+    // own: left unaccepted, it reaches the control as mouse input.
+    if (event.type() != QEvent::TouchBegin || event.points().isEmpty())
+        return false;
+    const QPointF global = event.points().first().globalPosition();
+    return FWindow->childAt(FWindow->mapFromGlobal(global).toPoint()) != nullptr;
 }
 
 bool TTouchWindowAdapter::Deliver(QWidget* window, std::vector<TOUCHINPUT> inputs)

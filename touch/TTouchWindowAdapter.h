@@ -41,6 +41,7 @@ private:
         TOUCHINPUT Last;
     };
 
+    bool LandsOnChild(const QTouchEvent& event) const;
     std::vector<TOUCHINPUT> Translate(const QTouchEvent& event);
     std::vector<TOUCHINPUT> Cancel(const QTouchEvent& event);
     Contact& ContactFor(const QPointingDevice* device, int pointId);

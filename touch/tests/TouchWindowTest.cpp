@@ -187,6 +187,26 @@ TEST_F(TouchWindowTest, EachTouchEventIsOneMessageOfAllItsFingersInOrder)
         EXPECT_EQ(input.dwFlags, TOUCHEVENTF_UP);
 }
 
+TEST_F(TouchWindowTest, ATouchThatLandsOnAChildControlIsTheControls)
+{
+    struct TControl : QWidget {
+        using QWidget::QWidget;
+        void mousePressEvent(QMouseEvent*) override { ++Presses; }
+        int Presses = 0;
+    } control(&Window);
+    control.setGeometry(200, 100, 100, 50);
+    control.show();
+    QTest::touchEvent(&Window, Device).press(0, QPoint(250, 120));
+    QTest::touchEvent(&Window, Device).release(0, QPoint(250, 120));
+    EXPECT_TRUE(Window.Messages.empty());
+    EXPECT_EQ(control.Presses, 1) << "the control gets the touch as a mouse press";
+
+    control.hide();
+    QTest::touchEvent(&Window, Device).press(0, QPoint(250, 120));
+    QTest::touchEvent(&Window, Device).release(0, QPoint(250, 120));
+    EXPECT_EQ(Window.Messages.size(), 2u) << "a hidden control takes no touch";
+}
+
 TEST_F(TouchWindowTest, AnUnhandledMessageIsClosedByDefaultProcessing)
 {
     Window.HandleMessages = false;
