@@ -156,6 +156,16 @@ TEST_F(OrvanelLibraryTest, AnExceptionWhileAnsweringGivesTheErrorPage)
     EXPECT_EQ(request.Body(), page);
 }
 
+TEST_F(OrvanelLibraryTest, AFailureInsideTheRemotingDispatcherIsABare500)
+{
+    TFakeRequest request("POST", "/remoting/rest/TServerMethods/ReverseString");
+    request.AnnounceUnreadableBody(10);
+    EXPECT_EQ(Library().HttpExtensionProc(&request.Ecb()), HSE_STATUS_PENDING);
+    ASSERT_TRUE(request.WaitUntilDone(30s));
+    EXPECT_EQ(request.Status(), "500 Internal Server Error");
+    EXPECT_EQ(request.Body(), "");
+}
+
 TEST(OrvanelAsHttpdTest, AHostNamedHttpdExeHasItsRequestsHandledOnItsOwnThreads)
 {
     if (RunningAsHttpd())

@@ -98,10 +98,10 @@ BOOL TFakeRequest::WriteClient(HCONN connection, const void* buffer, DWORD* byte
     return TRUE;
 }
 
-BOOL TFakeRequest::ReadClient(HCONN, void*, DWORD* size)
+BOOL TFakeRequest::ReadClient(HCONN connection, void*, DWORD* size)
 {
     *size = 0;
-    return TRUE;
+    return From(connection).FEcb.cbTotalBytes == 0;
 }
 
 BOOL TFakeRequest::ServerSupportFunction(

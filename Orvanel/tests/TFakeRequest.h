@@ -25,6 +25,8 @@ public:
     void ReleaseWrites();
     // The first attempt to send the header fails, as on a connection the client has dropped.
     void FailFirstHeader() { FFailHeader = true; }
+    // The request announces a body of this size that cannot be read, as when the client went away.
+    void AnnounceUnreadableBody(DWORD size) { FEcb.cbTotalBytes = size; }
 
     bool WaitUntilWriting(std::chrono::milliseconds timeout);
     bool WaitUntilDone(std::chrono::milliseconds timeout);
