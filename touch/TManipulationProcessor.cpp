@@ -62,6 +62,7 @@ TManipulationProcessor::Totals TManipulationProcessor::Cumulative() const
 void TManipulationProcessor::AddSample()
 {
     double now = FClock();
+    FLastSampleTime = now;
     FVelocityX.AddSample(now, FTranslationX);
     FVelocityY.AddSample(now, FTranslationY);
     FAngularVelocity.AddSample(now, FRotation);
@@ -99,11 +100,17 @@ void TManipulationProcessor::ProcessUp(std::uint32_t manipulatorId, float x, flo
     auto* contact = Find(manipulatorId);
     if (!contact)
         return;
-    MoveContact(*contact, x, y);
-    // The handlers of that move may have fed this processor in turn; look the contact up again.
-    contact = Find(manipulatorId);
-    if (!contact)
-        return;
+    if (contact->X != x || contact->Y != y) {
+        MoveContact(*contact, x, y);
+        // The handlers of that move may have fed this processor in turn; look the contact up again.
+        contact = Find(manipulatorId);
+        if (!contact)
+            return;
+    } else if (FClock() - FLastSampleTime > TVelocityTracker::StopMilliseconds) {
+        // A lift in place says nothing new about the motion, unless it comes so late that the
+        // finger must have rested first.
+        AddSample();
+    }
     Point origin = Centroid();
     FContacts.erase(FContacts.begin() + (contact - FContacts.data()));
     if (!FContacts.empty())

@@ -57,6 +57,7 @@ private:
     std::vector<Contact> FContacts;
     double FTranslationX = 0, FTranslationY = 0, FScale = 1, FExpansion = 0, FRotation = 0;
     TVelocityTracker FVelocityX, FVelocityY, FAngularVelocity;
+    double FLastSampleTime = 0;
     TClock FClock;
     TConnectionPoint FEvents;
 };
