@@ -14,6 +14,8 @@ RTL_DECLARE_EXCEPTION(EMethodNotFound, rtl::Exception);
 RTL_DECLARE_EXCEPTION(TDBXError, rtl::Exception);
 // The peer closed the connection or the link failed; the connection is of no further use.
 RTL_DECLARE_EXCEPTION(EConnectionLost, rtl::Exception);
+// A server that is serving as many connections as it may: try again later.
+RTL_DECLARE_EXCEPTION(EServerBusy, rtl::Exception);
 // A socket that cannot be opened, bound or listened on.
 RTL_DECLARE_EXCEPTION(ESocketError, rtl::EOSError);
 

@@ -2,7 +2,8 @@
 
 #include "platform/remoting/Errors.h"
 
-#include <boost/asio/write.hpp>
+#include <cerrno>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace remoting {
@@ -15,7 +16,23 @@ TDSFrameChannel::TDSFrameChannel(boost::asio::ip::tcp::socket socket, std::size_
     FSocket.set_option(boost::asio::ip::tcp::no_delay(true), ec);
 }
 
+void TDSFrameChannel::SetTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds io)
+{
+    FIdleTimeout = idle;
+    FTimeout = io;
+}
+
 protocol::TFrame TDSFrameChannel::ReadFrame()
+{
+    return Read(FTimeout);
+}
+
+protocol::TFrame TDSFrameChannel::ReadRequest()
+{
+    return Read(FIdleTimeout);
+}
+
+protocol::TFrame TDSFrameChannel::Read(std::chrono::milliseconds firstByteTimeout)
 {
     for (;;) {
         std::optional<protocol::TFrame> frame;
@@ -28,6 +45,8 @@ protocol::TFrame TDSFrameChannel::ReadFrame()
         if (frame)
             return *frame;
         auto space = FDecoder.Space(FReadChunk);
+        if (auto wait = FDecoder.Empty() ? firstByteTimeout : FTimeout; wait.count() > 0)
+            WaitFor(POLLIN, wait);
         boost::system::error_code ec;
         auto count = FSocket.read_some(boost::asio::buffer(space.data(), space.size()), ec);
         FBroken = FBroken || ec;
@@ -41,11 +60,33 @@ protocol::TFrame TDSFrameChannel::ReadFrame()
 
 void TDSFrameChannel::WriteFrame(const std::string& frame)
 {
-    boost::system::error_code ec;
-    boost::asio::write(FSocket, boost::asio::buffer(frame), ec);
-    FBroken = FBroken || ec;
-    if (ec)
-        throw EConnectionLost("Connection lost: " + ec.message());
+    // Sent without blocking and waited for with poll, so that a peer that reads nothing runs into
+    // the timeout instead of holding the writer for ever.
+    for (std::size_t sent = 0; sent < frame.size();) {
+        auto n = ::send(FSocket.native_handle(), frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            WaitFor(POLLOUT, FTimeout);
+        } else if (errno != EINTR) {
+            FBroken = true;
+            throw EConnectionLost("Connection lost: " + boost::system::error_code(errno, boost::system::system_category()).message());
+        }
+    }
+}
+
+void TDSFrameChannel::WaitFor(short events, std::chrono::milliseconds timeout)
+{
+    pollfd p { FSocket.native_handle(), events, 0 };
+    int n;
+    do
+        n = ::poll(&p, 1, timeout.count() > 0 ? static_cast<int>(timeout.count()) : -1);
+    while (n < 0 && errno == EINTR);
+    if (n == 0) {
+        FBroken = true;
+        throw EConnectionLost("Timed out after " + std::to_string(timeout.count()) + " ms waiting for the peer");
+    }
+    // Errors and hang-ups are left to the read or write that follows, which reports them.
 }
 
 void TDSFrameChannel::Shutdown() noexcept

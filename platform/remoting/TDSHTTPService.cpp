@@ -8,6 +8,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -39,6 +40,13 @@ TDSHTTPResponse JSONError(unsigned status, const std::string& message)
     boost::json::object body;
     body["error"] = message;
     return { status, "application/json", boost::json::serialize(body) };
+}
+
+// A client that sent a request the service refuses (a bad path, verb, escape or size) is not trusted
+// with the connection any longer; only an unknown path or method keeps it.
+bool EndsConnection(unsigned status)
+{
+    return status >= 400 && status < 500 && status != 404;
 }
 
 } // namespace
@@ -87,7 +95,8 @@ private:
         auto answer = FDispatcher.Handles(request.target)
             ? FDispatcher.Dispatch(request)
             : JSONError(404, "Path " + std::string(request.target.substr(0, 200)) + " not found");
-        Answer(req.version(), req.keep_alive(), std::move(answer));
+        const bool keepAlive = req.keep_alive() && !EndsConnection(answer.status);
+        Answer(req.version(), keepAlive, std::move(answer));
     }
 
     void Answer(unsigned version, bool keepAlive, TDSHTTPResponse answer)
@@ -127,6 +136,7 @@ public:
         std::chrono::milliseconds timeout)
         : FIO(io)
         , FAcceptor(std::move(acceptor))
+        , FRetry(FAcceptor.get_executor())
         , FDispatcher(dispatcher)
         , FTimeout(timeout)
     { }
@@ -142,15 +152,22 @@ private:
     {
         if (ec == net::error::operation_aborted)
             return;
-        if (!ec) {
-            socket.set_option(tcp::no_delay(true), ec);
-            std::make_shared<THTTPSession>(std::move(socket), FDispatcher, FTimeout)->Run();
+        if (ec) {
+            // Out of descriptors, most likely: wait a little rather than spin.
+            FRetry.expires_after(std::chrono::milliseconds(50));
+            return FRetry.async_wait([self = shared_from_this()](beast::error_code e) {
+                if (!e)
+                    self->DoAccept();
+            });
         }
+        socket.set_option(tcp::no_delay(true), ec);
+        std::make_shared<THTTPSession>(std::move(socket), FDispatcher, FTimeout)->Run();
         DoAccept();
     }
 
     net::io_context& FIO;
     tcp::acceptor FAcceptor;
+    net::steady_timer FRetry;
     const TDSHTTPWebDispatcher& FDispatcher;
     std::chrono::milliseconds FTimeout;
 };

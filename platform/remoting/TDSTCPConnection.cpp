@@ -62,7 +62,7 @@ void TDSTCPConnection::Run() noexcept
     TDSSession session;
     while (!FChannel.Broken()) {
         try {
-            Serve(session, FChannel.ReadFrame());
+            Serve(session, FChannel.ReadRequest());
         } catch (const EConnectionLost&) {
             break;
         } catch (const rtl::Exception& e) {

@@ -1,14 +1,64 @@
 #include "platform/remoting/TDSTCPServerTransport.h"
 
 #include "platform/remoting/Errors.h"
+#include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSTCPConnection.h"
 
 #include <boost/asio/ip/address.hpp>
+#include <boost/asio/post.hpp>
+#include <memory>
 
 namespace remoting {
 
 using boost::asio::ip::tcp;
+
+namespace {
+
+// A connection turned away. It gets the error frame, then is read to its end (for two seconds at
+// most) before it is closed: closing with a request of the client's unread would reset the
+// connection, and the reset could destroy the error frame on its way.
+class TRefusal : public std::enable_shared_from_this<TRefusal> {
+public:
+    explicit TRefusal(tcp::socket socket)
+        : FSocket(std::move(socket))
+        , FDeadline(FSocket.get_executor())
+    { }
+
+    void Run(const std::string& frame)
+    {
+        boost::system::error_code ec;
+        FSocket.non_blocking(true, ec);
+        FSocket.write_some(boost::asio::buffer(frame), ec); // a new socket has room for a small frame
+        FSocket.shutdown(tcp::socket::shutdown_send, ec);
+        FDeadline.expires_after(std::chrono::seconds(2));
+        FDeadline.async_wait([self = shared_from_this()](const boost::system::error_code&) {
+            boost::system::error_code ignored;
+            self->FSocket.close(ignored);
+        });
+        DoRead();
+    }
+
+private:
+    void DoRead()
+    {
+        FSocket.async_read_some(boost::asio::buffer(FSink),
+            [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) { self->OnRead(ec); });
+    }
+
+    void OnRead(const boost::system::error_code& ec)
+    {
+        if (ec)
+            return (void)FDeadline.cancel();
+        DoRead();
+    }
+
+    tcp::socket FSocket;
+    boost::asio::steady_timer FDeadline;
+    char FSink[512];
+};
+
+} // namespace
 
 TDSTCPServerTransport::TConnectionSlot::~TConnectionSlot()
 {
@@ -116,19 +166,33 @@ void TDSTCPServerTransport::OnAccept(const boost::system::error_code& ec, tcp::s
         return;
     }
     ReapFinished();
+    if (auto live = ConnectionCount(); live >= MaxConnections) {
+        Refuse(std::move(socket), live);
+        return DoAccept();
+    }
     auto slot = std::make_unique<TConnectionSlot>();
     slot->connection = std::make_unique<TDSTCPConnection>(
         FServer, std::move(socket), static_cast<std::size_t>(std::max(1, BufferKBSize)) * 1024);
+    slot->connection->SetTimeouts(IdleTimeout, ReadTimeout);
     auto* raw = slot.get();
     {
         std::lock_guard lock(FLock);
         FConnections.push_back(std::move(slot));
     }
-    raw->thread = std::thread([raw] {
+    raw->thread = std::thread([this, raw] {
         raw->connection->Run();
         raw->finished = true;
+        // Join the thread now rather than at the next accept: its stack is not held meanwhile.
+        boost::asio::post(FIO, [this] { ReapFinished(); });
     });
     DoAccept();
+}
+
+void TDSTCPServerTransport::Refuse(tcp::socket socket, std::size_t live)
+{
+    EServerBusy busy(
+        "The server is serving its limit of " + std::to_string(live) + " connections; try again later");
+    std::make_shared<TRefusal>(std::move(socket))->Run(protocol::ErrorFrame(busy.ClassName(), busy.Message()));
 }
 
 void TDSTCPServerTransport::ReapFinished()

@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -22,7 +23,12 @@ class TDSTCPConnection;
 // Carries calls over TCP in the framed protocol. Each connection is served on a thread of its own
 // (PoolSize 0: no idle threads are kept). The listener accepts through Asio on a thread of its own,
 // so that Stop ends it at once, then wakes and joins every connection thread; every session is
-// freed when Stop returns.
+// freed when Stop returns. A connection's thread is joined as soon as it ends.
+//
+// Limits, so that no client holds a thread for ever: a connection may wait IdleTimeout for its next
+// request, and ReadTimeout for anything else (the rest of a frame, a call-back's answer, room to
+// write its answer); then it is closed and its session freed. Beyond MaxConnections at once, a new
+// connection gets an EServerBusy error frame and is closed.
 class TDSTCPServerTransport : public TDSTransport {
 public:
     explicit TDSTCPServerTransport(TDSServer& server);
@@ -32,6 +38,9 @@ public:
     std::string BindAddress { "0.0.0.0" };
     int PoolSize { 0 };
     int BufferKBSize { 32 }; // the size of each socket read
+    std::size_t MaxConnections { 4096 };
+    std::chrono::milliseconds IdleTimeout { std::chrono::minutes(2) };
+    std::chrono::milliseconds ReadTimeout { std::chrono::seconds(30) };
 
     void Start() override;
     void Stop() override;
@@ -50,6 +59,7 @@ private:
     void DoAccept();
     void OnAccept(const boost::system::error_code& ec, boost::asio::ip::tcp::socket socket);
     void ReapFinished();
+    void Refuse(boost::asio::ip::tcp::socket socket, std::size_t live);
 
     TDSServer& FServer;
     boost::asio::io_context FIO;

@@ -15,6 +15,7 @@ using tcp = asio::ip::tcp;
 TListener::TListener(asio::io_context& ioc, const tcp::endpoint& endpoint, TRequestRunner& runner)
     : FIoc(ioc)
     , FAcceptor(asio::make_strand(ioc))
+    , FRetry(FAcceptor.get_executor())
     , FRunner(runner)
 {
     // Failing to open the port is the program's failure, so these throw.
@@ -35,6 +36,7 @@ void TListener::Stop()
     asio::dispatch(FAcceptor.get_executor(), [self = shared_from_this()] {
         boost::beast::error_code ec;
         self->FAcceptor.close(ec);
+        self->FRetry.cancel();
     });
 }
 
@@ -49,10 +51,16 @@ void TListener::on_accept(boost::beast::error_code ec, tcp::socket socket)
 {
     if (ec == asio::error::operation_aborted)
         return; // stopped
-    if (ec)
+    if (ec) {
+        // Out of descriptors, most likely: report it and wait a little rather than spin.
         Fail(ec, "accept");
-    else
-        std::make_shared<TSession>(std::move(socket), FRunner)->Run();
+        FRetry.expires_after(std::chrono::milliseconds(50));
+        return FRetry.async_wait([self = shared_from_this()](boost::beast::error_code e) {
+            if (!e)
+                self->do_accept();
+        });
+    }
+    std::make_shared<TSession>(std::move(socket), FRunner)->Run();
     do_accept();
 }
 

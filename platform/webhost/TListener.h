@@ -4,6 +4,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <memory>
 
 namespace webhost {
@@ -24,6 +25,7 @@ private:
 
     boost::asio::io_context& FIoc;
     boost::asio::ip::tcp::acceptor FAcceptor;
+    boost::asio::steady_timer FRetry;
     TRequestRunner& FRunner;
     unsigned short FPort = 0;
 };

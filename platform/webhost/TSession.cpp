@@ -79,6 +79,11 @@ void TSession::do_call()
 void TSession::on_response(TControlBlock::TResponse response, TRequestRunner::TTicket ticket)
 {
     FResponse = std::move(response);
+    // A client whose request was refused (a bad path, verb, escape or size) is not trusted with the
+    // connection any longer; only a page that is not there keeps it.
+    const unsigned status = FResponse.result_int();
+    if (status >= 400 && status < 500 && status != 404)
+        FResponse.keep_alive(false);
     FTicket = std::move(ticket);
     do_write();
 }

@@ -1,0 +1,217 @@
+#include "tools/soak/TSoak.h"
+
+#include "tools/soak/THttpClients.h"
+#include "tools/soak/TRemotingClients.h"
+#include "tools/soak/TServerProcess.h"
+
+#include <atomic>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address_v4.hpp>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace soak {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A thousand and more connections on each side need more descriptors than the usual soft limit of
+// 1024; the servers, started from here, inherit the raised limit.
+void RaiseDescriptorLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    std::printf("soak: descriptor limit %llu (inherited by the servers)\n",
+        static_cast<unsigned long long>(limit.rlim_cur));
+}
+
+// Client coroutines spread over a few threads, each with an io_context of its own.
+class TClientThreads {
+public:
+    explicit TClientThreads(unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i)
+            FContexts.push_back(std::make_unique<asio::io_context>(1));
+    }
+
+    template<class F> void Spawn(F&& make)
+    {
+        auto& io = *FContexts[FNext++ % FContexts.size()];
+        asio::co_spawn(io, std::forward<F>(make), asio::detached);
+    }
+
+    // Runs every client to its end.
+    void Run()
+    {
+        std::vector<std::jthread> threads;
+        for (auto& io : FContexts)
+            threads.emplace_back([&io] { io->run(); });
+    }
+
+private:
+    std::vector<std::unique_ptr<asio::io_context>> FContexts;
+    std::size_t FNext { 0 };
+};
+
+asio::ip::tcp::endpoint Loopback(std::uint16_t port)
+{
+    return { asio::ip::address_v4::loopback(), port };
+}
+
+// Waits until the thread count holds still (or reaches `target`), as connection threads wind down.
+TServerProcess::TStatus Settled(const TServerProcess& server, int target, std::chrono::seconds patience)
+{
+    const auto deadline = TClock::now() + patience;
+    auto status = server.Status();
+    int steady = 0;
+    while (TClock::now() < deadline && status.threads != target) {
+        std::this_thread::sleep_for(100ms);
+        auto next = server.Status();
+        steady = next.threads == status.threads ? steady + 1 : 0;
+        status = next;
+        if (target < 0 && steady >= 10)
+            break;
+    }
+    return status;
+}
+
+bool SanitizerReported(const std::string& logPath)
+{
+    std::ifstream log(logPath);
+    std::string line;
+    bool reported = false;
+    while (std::getline(log, line)) {
+        if (line.find("Sanitizer") != std::string::npos || line.find("runtime error:") != std::string::npos) {
+            std::printf("soak: %s: %s\n", logPath.c_str(), line.c_str());
+            reported = true;
+        }
+    }
+    return reported;
+}
+
+} // namespace
+
+TSoak::TSoak(TSoakOptions options)
+    : FOptions(std::move(options))
+{ }
+
+int TSoak::Run()
+{
+    RaiseDescriptorLimit();
+    TServerProcess wordserver("wordserver",
+        { FOptions.wordserver, "--tcp-port", "0", "--http-port", "0", "--no-console" },
+        FOptions.logDir + "/wordserver.log", { "TCP/IP port ", "HTTP port " });
+    TServerProcess webhost("webhost", { FOptions.webhost, FOptions.orvanel, "--port", "0" },
+        FOptions.logDir + "/webhost.log", { "http://127.0.0.1:" });
+
+    TSoakContext context;
+    context.remoting = Loopback(wordserver.Port(0));
+    context.rest = Loopback(wordserver.Port(1));
+    context.webhost = Loopback(webhost.Port(0));
+    context.maxCalls = FOptions.maxCalls;
+    context.serverTimeout = FOptions.serverTimeout;
+    std::printf("soak: wordserver pid %d tcp %u http %u, webhost pid %d http %u\n", wordserver.Pid(),
+        wordserver.Port(0), wordserver.Port(1), webhost.Pid(), webhost.Port(0));
+
+    // A few calls first, so that what is made once per process counts as its idle state.
+    context.loadEnd = TClock::now() + 10s;
+    context.maxCalls = 2;
+    {
+        TClientThreads warmUp(1);
+        warmUp.Spawn(GoodRemotingClient(context, 0));
+        warmUp.Spawn(GoodHttpClient(context, 0, context.rest, false));
+        warmUp.Spawn(GoodHttpClient(context, 0, context.webhost, true));
+        warmUp.Run();
+    }
+    context.maxCalls = FOptions.maxCalls;
+    const auto idle = Settled(wordserver, -1, 5s);
+    const auto webIdle = Settled(webhost, -1, 5s);
+    std::printf("soak: idle: wordserver %d threads %.1f MB, webhost %d threads %.1f MB\n", idle.threads,
+        idle.rssMB, webIdle.threads, webIdle.rssMB);
+
+    context.start = TClock::now();
+    context.loadEnd = context.start + FOptions.load;
+    const auto faultWindow = std::chrono::duration_cast<std::chrono::milliseconds>(FOptions.load) * 6 / 10;
+    TClientThreads clients(FOptions.threads);
+    for (unsigned i = 0; i < FOptions.tcpClients; ++i)
+        clients.Spawn(GoodRemotingClient(context, i + 1));
+    for (unsigned i = 0; i < FOptions.faultClients; ++i)
+        clients.Spawn(FaultRemotingClient(
+            context, i, static_cast<TFault>(i % FaultKinds), 500ms + faultWindow * i / FOptions.faultClients));
+    for (unsigned i = 0; i < FOptions.httpClients; ++i) {
+        clients.Spawn(GoodHttpClient(context, i + 1, context.rest, false));
+        clients.Spawn(GoodHttpClient(context, i + 1, context.webhost, true));
+    }
+    const unsigned bad = FOptions.badClients * BadHttpKinds;
+    for (unsigned i = 0; i < bad; ++i)
+        for (auto server : { context.rest, context.webhost })
+            clients.Spawn(BadHttpClient(context, server, static_cast<TBadHttp>(i % BadHttpKinds),
+                1s + faultWindow * i / bad));
+
+    std::atomic<bool> running { true };
+    std::atomic<int> peakThreads { 0 };
+    std::jthread monitor([&] {
+        for (int tick = 1; running; ++tick) {
+            std::this_thread::sleep_for(250ms);
+            const auto now = wordserver.Status();
+            peakThreads = std::max(peakThreads.load(), now.threads);
+            if (tick % 20 == 0)
+                std::printf("soak: %3ds ok_calls=%llu callbacks=%llu faults=%llu wordserver %d threads %.0f MB\n",
+                    tick / 4, static_cast<unsigned long long>(context.stats.OkCalls.load()),
+                    static_cast<unsigned long long>(context.stats.Callbacks.load()),
+                    static_cast<unsigned long long>(context.stats.FaultsDone.load()), now.threads, now.rssMB),
+                    std::fflush(stdout);
+        }
+    });
+    clients.Run();
+    running = false;
+    monitor.join();
+
+    const auto end = Settled(wordserver, idle.threads, 15s);
+    const auto webEnd = Settled(webhost, webIdle.threads, 15s);
+    const int wordserverExit = wordserver.Stop(30s);
+    const int webhostExit = webhost.Stop(30s);
+    const bool reported = SanitizerReported(wordserver.LogPath()) | SanitizerReported(webhost.LogPath());
+
+    auto& stats = context.stats;
+    std::fputs(stats.ProblemReport().c_str(), stdout);
+    std::printf("soak: %u tcp clients, %u fault clients (%llu done, %llu silent ones cut off), %u+%u http "
+                "clients; %llu call-backs; peak %d wordserver threads\n",
+        FOptions.tcpClients, FOptions.faultClients, static_cast<unsigned long long>(stats.FaultsDone.load()),
+        static_cast<unsigned long long>(stats.SilentCut.load()), FOptions.httpClients, FOptions.httpClients,
+        static_cast<unsigned long long>(stats.Callbacks.load()), peakThreads.load());
+    std::printf("soak: bad http: %llu of %u refused with 4xx and closed, %llu of %u slow ones cut off\n",
+        static_cast<unsigned long long>(stats.BadRefused.load()), FOptions.badClients * 4 * 2,
+        static_cast<unsigned long long>(stats.SlowCut.load()), FOptions.badClients * 2 * 2);
+    std::printf("soak: webhost rss_start_mb=%.1f rss_peak_mb=%.1f rss_end_mb=%.1f threads_idle=%d threads_end=%d\n",
+        webIdle.rssMB, webEnd.hwmMB, webEnd.rssMB, webIdle.threads, webEnd.threads);
+    std::printf("soak: wordserver exit %d, webhost exit %d%s\n", wordserverExit, webhostExit,
+        reported ? ", sanitizer reports in the logs" : "");
+
+    const bool memoryOk = FOptions.sanitized || end.rssMB <= idle.rssMB * 1.1 + 10;
+    const bool webMemoryOk = FOptions.sanitized || webEnd.rssMB <= webIdle.rssMB * 1.1 + 10;
+    const bool ok = stats.Wrong == 0 && stats.GoodErrors == 0 && stats.Problems() == 0
+        && end.threads == idle.threads && webEnd.threads == webIdle.threads && memoryOk && webMemoryOk
+        && wordserverExit == 0 && webhostExit == 0 && !reported;
+    std::printf("soak: %s\n", ok ? "passed" : "FAILED");
+    std::printf("soak: ok_calls=%llu wrong=%llu good_errors=%llu rss_start_mb=%.1f rss_peak_mb=%.1f "
+                "rss_end_mb=%.1f threads_idle=%d threads_end=%d\n",
+        static_cast<unsigned long long>(stats.OkCalls.load()), static_cast<unsigned long long>(stats.Wrong.load()),
+        static_cast<unsigned long long>(stats.GoodErrors.load()), idle.rssMB, end.hwmMB, end.rssMB, idle.threads,
+        end.threads);
+    return ok ? 0 : 1;
+}
+
+} // namespace soak
