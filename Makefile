@@ -8,6 +8,8 @@ ARGS    ?=
 SECONDS ?= 60
 JOBS    ?= $(shell nproc)
 CI      ?=
+SANITIZE ?=
+SOAK_ARGS ?=
 
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(if $(CI),-DPROJECT_WERROR=ON,)
 
@@ -45,6 +47,20 @@ build/fuzz/build.ninja: | deps
 fuzz: deps build/fuzz/build.ninja
 	cmake --build build/fuzz -j $(JOBS)
 	@tools/run-fuzzers build/fuzz $(SECONDS)
+
+# The soak runs a release build, or with SANITIZE=1 an ASan+UBSan build whose servers must end
+# without a single report; it starts the servers itself on loopback.
+SOAK_TREE := build/soak$(if $(SANITIZE),-asan,)
+SOAK_ENV := $(if $(SANITIZE),ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp,)
+
+$(SOAK_TREE)/build.ninja: | deps
+	cmake -S . -B $(SOAK_TREE) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(SANITIZE),-DPROJECT_SANITIZE=ON,)
+
+soak: deps $(SOAK_TREE)/build.ninja
+	cmake --build $(SOAK_TREE) -j $(JOBS) --target soak
+	@mkdir -p $(SOAK_TREE)/logs
+	$(SOAK_ENV) $(SOAK_TREE)/bin/soak --log-dir $(SOAK_TREE)/logs $(if $(SANITIZE),--sanitized,) $(SOAK_ARGS)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -63,14 +63,16 @@ void TDSFrameChannel::WriteFrame(const std::string& frame)
     // Sent without blocking and waited for with poll, so that a peer that reads nothing runs into
     // the timeout instead of holding the writer for ever.
     for (std::size_t sent = 0; sent < frame.size();) {
-        auto n = ::send(FSocket.native_handle(), frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        auto n = ::send(
+            FSocket.native_handle(), frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) {
             sent += static_cast<std::size_t>(n);
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             WaitFor(POLLOUT, FTimeout);
         } else if (errno != EINTR) {
             FBroken = true;
-            throw EConnectionLost("Connection lost: " + boost::system::error_code(errno, boost::system::system_category()).message());
+            throw EConnectionLost("Connection lost: "
+                + boost::system::error_code(errno, boost::system::system_category()).message());
         }
     }
 }
@@ -84,7 +86,8 @@ void TDSFrameChannel::WaitFor(short events, std::chrono::milliseconds timeout)
     while (n < 0 && errno == EINTR);
     if (n == 0) {
         FBroken = true;
-        throw EConnectionLost("Timed out after " + std::to_string(timeout.count()) + " ms waiting for the peer");
+        throw EConnectionLost(
+            "Timed out after " + std::to_string(timeout.count()) + " ms waiting for the peer");
     }
     // Errors and hang-ups are left to the read or write that follows, which reports them.
 }

@@ -14,7 +14,10 @@ class TDSTCPConnection {
 public:
     TDSTCPConnection(TDSServer& server, boost::asio::ip::tcp::socket socket, std::size_t readChunk);
 
-    void SetTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds io) { FChannel.SetTimeouts(idle, io); }
+    void SetTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds io)
+    {
+        FChannel.SetTimeouts(idle, io);
+    }
     void Run() noexcept;
     void Shutdown() noexcept { FChannel.Shutdown(); }
 

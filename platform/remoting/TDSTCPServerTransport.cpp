@@ -7,6 +7,7 @@
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
+#include <malloc.h>
 #include <memory>
 
 namespace remoting {
@@ -43,7 +44,8 @@ private:
     void DoRead()
     {
         FSocket.async_read_some(boost::asio::buffer(FSink),
-            [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) { self->OnRead(ec); });
+            [self = shared_from_this()](
+                const boost::system::error_code& ec, std::size_t) { self->OnRead(ec); });
     }
 
     void OnRead(const boost::system::error_code& ec)
@@ -192,12 +194,14 @@ void TDSTCPServerTransport::Refuse(tcp::socket socket, std::size_t live)
 {
     EServerBusy busy(
         "The server is serving its limit of " + std::to_string(live) + " connections; try again later");
-    std::make_shared<TRefusal>(std::move(socket))->Run(protocol::ErrorFrame(busy.ClassName(), busy.Message()));
+    std::make_shared<TRefusal>(std::move(socket))
+        ->Run(protocol::ErrorFrame(busy.ClassName(), busy.Message()));
 }
 
 void TDSTCPServerTransport::ReapFinished()
 {
     std::list<std::unique_ptr<TConnectionSlot>> finished;
+    bool idle = false;
     {
         std::lock_guard lock(FLock);
         for (auto it = FConnections.begin(); it != FConnections.end();) {
@@ -206,7 +210,15 @@ void TDSTCPServerTransport::ReapFinished()
                 finished.splice(finished.end(), FConnections, it);
             it = next;
         }
+        idle = FConnections.empty();
     }
+    if (finished.empty())
+        return;
+    finished.clear(); // joins the threads
+    // What the connection threads allocated sits free in the allocator's arenas, which keep it for
+    // later threads; with the last connection gone, give it back to the system.
+    if (idle)
+        malloc_trim(0);
 }
 
 } // namespace remoting

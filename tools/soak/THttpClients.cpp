@@ -74,12 +74,14 @@ TExchange NextExchange(std::mt19937& random, bool webhost)
     if (choice == 0) {
         req.method(http::verb::get);
         req.target(std::string(MethodsPath) + "ReverseString/" + PercentEncoded(cases.value));
-        exchange.expectedBody = json::serialize(json::object { { "result", json::array { cases.reversed } } });
+        exchange.expectedBody
+            = json::serialize(json::object { { "result", json::array { cases.reversed } } });
     } else if (choice == 1) {
         req.method(http::verb::post);
         req.target(std::string(MethodsPath) + "ReverseString");
         req.body() = json::serialize(json::array { cases.value });
-        exchange.expectedBody = json::serialize(json::object { { "result", json::array { cases.reversed } } });
+        exchange.expectedBody
+            = json::serialize(json::object { { "result", json::array { cases.reversed } } });
     } else if (choice == 2) {
         req.method(http::verb::get);
         req.target(std::string(MethodsPath) + "TransformString/" + PercentEncoded(cases.value));
@@ -117,8 +119,9 @@ awaitable<TRead> ReadFor(asio::ip::tcp::socket& socket, std::string& into, std::
     char buffer[4096];
     asio::steady_timer timer(co_await asio::this_coro::executor, timeout);
     boost::system::error_code ec;
-    auto result = co_await (socket.async_read_some(asio::buffer(buffer), asio::redirect_error(use_awaitable, ec))
-        || timer.async_wait(use_awaitable));
+    auto result
+        = co_await (socket.async_read_some(asio::buffer(buffer), asio::redirect_error(use_awaitable, ec))
+            || timer.async_wait(use_awaitable));
     if (result.index() == 1)
         co_return TRead::Timeout;
     if (ec)
@@ -137,15 +140,15 @@ std::string BadRequest(TBadHttp kind)
         return "POST " + std::string(MethodsPath) + "ReverseString HTTP/1.1\r\n" + host
             + "Content-Length: 300\r\n\r\n[\"";
     case TBadHttp::HugeHeader:
-        return "GET " + std::string(MethodsPath) + "ReverseString/abc HTTP/1.1\r\n" + host + "X-Big: "
-            + std::string(64 * 1024, 'b') + "\r\n\r\n";
+        return "GET " + std::string(MethodsPath) + "ReverseString/abc HTTP/1.1\r\n" + host
+            + "X-Big: " + std::string(64 * 1024, 'b') + "\r\n\r\n";
     case TBadHttp::BadMethod:
         return "BREW " + std::string(MethodsPath) + "ReverseString/abc HTTP/1.1\r\n" + host + "\r\n";
     case TBadHttp::BadEscape:
         return "GET " + std::string(MethodsPath) + "ReverseString/a%zzb%4 HTTP/1.1\r\n" + host + "\r\n";
     case TBadHttp::LongPath:
-        return "GET " + std::string(MethodsPath) + "ReverseString/" + std::string(100 * 1024, 'p') + " HTTP/1.1\r\n"
-            + host + "\r\n";
+        return "GET " + std::string(MethodsPath) + "ReverseString/" + std::string(100 * 1024, 'p')
+            + " HTTP/1.1\r\n" + host + "\r\n";
     }
     return {};
 }
@@ -171,7 +174,8 @@ const char* BadHttpName(TBadHttp kind)
     return "?";
 }
 
-awaitable<void> GoodHttpClient(TSoakContext& context, unsigned id, asio::ip::tcp::endpoint server, bool webhost)
+awaitable<void> GoodHttpClient(
+    TSoakContext& context, unsigned id, asio::ip::tcp::endpoint server, bool webhost)
 {
     const std::string where = webhost ? "webhost: " : "rest: ";
     std::mt19937 random(2000000 + id);
@@ -188,7 +192,8 @@ awaitable<void> GoodHttpClient(TSoakContext& context, unsigned id, asio::ip::tcp
             co_await http::async_read(stream, buffer, res, use_awaitable);
             if (res.result() != http::status::ok) {
                 context.stats.Problem(where + "status " + std::to_string(res.result_int()) + " for "
-                        + std::string(exchange.request.target().substr(0, 80)) + ": " + res.body().substr(0, 120),
+                        + std::string(exchange.request.target().substr(0, 80)) + ": "
+                        + res.body().substr(0, 120),
                     true);
                 co_return;
             }
@@ -213,13 +218,18 @@ awaitable<void> GoodHttpClient(TSoakContext& context, unsigned id, asio::ip::tcp
 awaitable<void> BadHttpClient(
     TSoakContext& context, asio::ip::tcp::endpoint server, TBadHttp kind, std::chrono::milliseconds delay)
 {
-    const std::string what = std::string(server == context.webhost ? "webhost" : "rest") + " " + BadHttpName(kind);
+    const std::string what
+        = std::string(server == context.webhost ? "webhost" : "rest") + " " + BadHttpName(kind);
     asio::steady_timer wait(co_await asio::this_coro::executor, delay);
     co_await wait.async_wait(use_awaitable);
     try {
         asio::ip::tcp::socket socket(co_await asio::this_coro::executor);
         co_await socket.async_connect(server, use_awaitable);
-        co_await asio::async_write(socket, asio::buffer(BadRequest(kind)), use_awaitable);
+        // The server may answer and close before it has read all of a request that is too big: the
+        // write then fails, and the answer is still there to read.
+        boost::system::error_code ec;
+        co_await asio::async_write(
+            socket, asio::buffer(BadRequest(kind)), asio::redirect_error(use_awaitable, ec));
         std::string answer;
         const bool slow = kind == TBadHttp::SlowHeader || kind == TBadHttp::SlowBody;
         const auto since = TClock::now();
@@ -227,10 +237,8 @@ awaitable<void> BadHttpClient(
         TRead read = TRead::Data;
         while (read != TRead::Closed && TClock::now() - since < limit) {
             read = co_await ReadFor(socket, answer, std::chrono::seconds(1));
-            if (read == TRead::Timeout && slow && answer.empty()) {
-                beast::error_code ec;
+            if (read == TRead::Timeout && slow && answer.empty())
                 asio::write(socket, asio::buffer("a", 1), ec); // one more byte a second
-            }
         }
         if (read != TRead::Closed)
             context.stats.Problem(what + ": connection still open after "

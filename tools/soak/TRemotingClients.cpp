@@ -53,7 +53,8 @@ public:
                 co_return TOwnedFrame { frame->kind, std::string(frame->body) };
             auto space = FDecoder.Space(16 * 1024);
             FStream.expires_after(timeout);
-            FDecoder.Commit(co_await FStream.async_read_some(asio::buffer(space.data(), space.size()), use_awaitable));
+            FDecoder.Commit(
+                co_await FStream.async_read_some(asio::buffer(space.data(), space.size()), use_awaitable));
         }
     }
 
@@ -80,7 +81,11 @@ std::string WordsCall(const std::string& text)
 
 std::string ReverseCall(const std::string& value)
 {
-    return TFrameWriter(TFrameKind::Call).ShortString(ReverseCommand).U16(1).Value(TValueKind::String, value).Finish();
+    return TFrameWriter(TFrameKind::Call)
+        .ShortString(ReverseCommand)
+        .U16(1)
+        .Value(TValueKind::String, value)
+        .Finish();
 }
 
 std::string AnswerFrame(std::string_view json)
@@ -91,7 +96,8 @@ std::string AnswerFrame(std::string_view json)
 [[noreturn]] void ServerError(const TOwnedFrame& frame)
 {
     auto error = remoting::protocol::ParseError(frame.body);
-    throw std::runtime_error("server error " + std::string(error.className) + ": " + std::string(error.message));
+    throw std::runtime_error(
+        "server error " + std::string(error.className) + ": " + std::string(error.message));
 }
 
 void CheckCallback(const TOwnedFrame& frame, const TSoakText::TWord& word)
@@ -115,7 +121,8 @@ std::string_view GoOn(std::mt19937& random)
     return answers[random() % std::size(answers)];
 }
 
-awaitable<void> ReverseWords(TSoakContext& context, TFrameLink& link, const TSoakText& text, std::mt19937& random)
+awaitable<void> ReverseWords(
+    TSoakContext& context, TFrameLink& link, const TSoakText& text, std::mt19937& random)
 {
     const auto& words = text.Words();
     std::optional<std::size_t> stop;
@@ -154,10 +161,12 @@ awaitable<void> ReverseString(TSoakContext& context, TFrameLink& link, std::mt19
     if (frame.kind == TFrameKind::Error)
         ServerError(frame);
     if (frame.kind != TFrameKind::Result)
-        throw TWrongAnswer { "ReverseString answered with frame kind " + std::to_string(static_cast<int>(frame.kind)) };
+        throw TWrongAnswer { "ReverseString answered with frame kind "
+            + std::to_string(static_cast<int>(frame.kind)) };
     auto result = remoting::protocol::ParseResult(frame.body);
     if (result.kind != TValueKind::String || result.bytes != expected.reversed)
-        throw TWrongAnswer { "ReverseString of \"" + expected.value + "\" gave \"" + std::string(result.bytes) + "\"" };
+        throw TWrongAnswer { "ReverseString of \"" + expected.value + "\" gave \"" + std::string(result.bytes)
+            + "\"" };
 }
 
 } // namespace
@@ -203,7 +212,8 @@ awaitable<void> GoodRemotingClient(TSoakContext& context, unsigned id)
     }
 }
 
-awaitable<void> FaultRemotingClient(TSoakContext& context, unsigned id, TFault fault, std::chrono::milliseconds delay)
+awaitable<void> FaultRemotingClient(
+    TSoakContext& context, unsigned id, TFault fault, std::chrono::milliseconds delay)
 {
     std::mt19937 random(1000000 + id);
     const auto text = TSoakText::Make(400, random);
@@ -246,12 +256,15 @@ awaitable<void> FaultRemotingClient(TSoakContext& context, unsigned id, TFault f
             stream.expires_after(context.serverTimeout + std::chrono::seconds(15));
             co_await stream.async_read_some(asio::buffer(&byte, 1), asio::redirect_error(use_awaitable, ec));
             if (ec == beast::error::timeout)
-                context.stats.Problem(std::string("fault (") + FaultName(fault) + "): server kept the connection "
-                        + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(TClock::now() - since).count())
+                context.stats.Problem(std::string("fault (") + FaultName(fault)
+                        + "): server kept the connection "
+                        + std::to_string(
+                            std::chrono::duration_cast<std::chrono::seconds>(TClock::now() - since).count())
                         + " s",
                     false);
             else if (!ec)
-                context.stats.Problem(std::string("fault (") + FaultName(fault) + "): server sent more", false);
+                context.stats.Problem(
+                    std::string("fault (") + FaultName(fault) + "): server sent more", false);
             else
                 ++context.stats.SilentCut;
             break;

@@ -37,7 +37,8 @@ TServerProcess::TServerProcess(const std::string& name, std::vector<std::string>
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(
+        &actions, STDERR_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> args;
     for (auto& arg : argv)
         args.push_back(arg.data());
@@ -65,7 +66,8 @@ TServerProcess::TServerProcess(const std::string& name, std::vector<std::string>
         FPorts.clear();
         for (const auto& prefix : portLines) {
             const auto at = output.find(prefix);
-            const auto end = at == std::string::npos ? at : output.find_first_not_of("0123456789", at + prefix.size());
+            const auto end
+                = at == std::string::npos ? at : output.find_first_not_of("0123456789", at + prefix.size());
             if (end == std::string::npos)
                 break;
             FPorts.push_back(static_cast<std::uint16_t>(std::stoul(output.substr(at + prefix.size()))));

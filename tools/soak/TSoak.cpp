@@ -148,8 +148,8 @@ int TSoak::Run()
     for (unsigned i = 0; i < FOptions.tcpClients; ++i)
         clients.Spawn(GoodRemotingClient(context, i + 1));
     for (unsigned i = 0; i < FOptions.faultClients; ++i)
-        clients.Spawn(FaultRemotingClient(
-            context, i, static_cast<TFault>(i % FaultKinds), 500ms + faultWindow * i / FOptions.faultClients));
+        clients.Spawn(FaultRemotingClient(context, i, static_cast<TFault>(i % FaultKinds),
+            500ms + faultWindow * i / FOptions.faultClients));
     for (unsigned i = 0; i < FOptions.httpClients; ++i) {
         clients.Spawn(GoodHttpClient(context, i + 1, context.rest, false));
         clients.Spawn(GoodHttpClient(context, i + 1, context.webhost, true));
@@ -157,8 +157,8 @@ int TSoak::Run()
     const unsigned bad = FOptions.badClients * BadHttpKinds;
     for (unsigned i = 0; i < bad; ++i)
         for (auto server : { context.rest, context.webhost })
-            clients.Spawn(BadHttpClient(context, server, static_cast<TBadHttp>(i % BadHttpKinds),
-                1s + faultWindow * i / bad));
+            clients.Spawn(BadHttpClient(
+                context, server, static_cast<TBadHttp>(i % BadHttpKinds), 1s + faultWindow * i / bad));
 
     std::atomic<bool> running { true };
     std::atomic<int> peakThreads { 0 };
@@ -168,7 +168,8 @@ int TSoak::Run()
             const auto now = wordserver.Status();
             peakThreads = std::max(peakThreads.load(), now.threads);
             if (tick % 20 == 0)
-                std::printf("soak: %3ds ok_calls=%llu callbacks=%llu faults=%llu wordserver %d threads %.0f MB\n",
+                std::printf(
+                    "soak: %3ds ok_calls=%llu callbacks=%llu faults=%llu wordserver %d threads %.0f MB\n",
                     tick / 4, static_cast<unsigned long long>(context.stats.OkCalls.load()),
                     static_cast<unsigned long long>(context.stats.Callbacks.load()),
                     static_cast<unsigned long long>(context.stats.FaultsDone.load()), now.threads, now.rssMB),
@@ -195,7 +196,8 @@ int TSoak::Run()
     std::printf("soak: bad http: %llu of %u refused with 4xx and closed, %llu of %u slow ones cut off\n",
         static_cast<unsigned long long>(stats.BadRefused.load()), FOptions.badClients * 4 * 2,
         static_cast<unsigned long long>(stats.SlowCut.load()), FOptions.badClients * 2 * 2);
-    std::printf("soak: webhost rss_start_mb=%.1f rss_peak_mb=%.1f rss_end_mb=%.1f threads_idle=%d threads_end=%d\n",
+    std::printf(
+        "soak: webhost rss_start_mb=%.1f rss_peak_mb=%.1f rss_end_mb=%.1f threads_idle=%d threads_end=%d\n",
         webIdle.rssMB, webEnd.hwmMB, webEnd.rssMB, webIdle.threads, webEnd.threads);
     std::printf("soak: wordserver exit %d, webhost exit %d%s\n", wordserverExit, webhostExit,
         reported ? ", sanitizer reports in the logs" : "");
@@ -208,9 +210,10 @@ int TSoak::Run()
     std::printf("soak: %s\n", ok ? "passed" : "FAILED");
     std::printf("soak: ok_calls=%llu wrong=%llu good_errors=%llu rss_start_mb=%.1f rss_peak_mb=%.1f "
                 "rss_end_mb=%.1f threads_idle=%d threads_end=%d\n",
-        static_cast<unsigned long long>(stats.OkCalls.load()), static_cast<unsigned long long>(stats.Wrong.load()),
-        static_cast<unsigned long long>(stats.GoodErrors.load()), idle.rssMB, end.hwmMB, end.rssMB, idle.threads,
-        end.threads);
+        static_cast<unsigned long long>(stats.OkCalls.load()),
+        static_cast<unsigned long long>(stats.Wrong.load()),
+        static_cast<unsigned long long>(stats.GoodErrors.load()), idle.rssMB, end.hwmMB, end.rssMB,
+        idle.threads, end.threads);
     return ok ? 0 : 1;
 }
 

@@ -85,7 +85,8 @@ TSoakText::TSoakText(std::string text)
                 ++end;
         TWord word { FText.substr(i, end - i), {}, i };
         word.reversed.assign(word.original.rbegin(), word.original.rend());
-        std::copy(word.reversed.begin(), word.reversed.end(), FReversed.begin() + static_cast<std::ptrdiff_t>(i));
+        std::copy(
+            word.reversed.begin(), word.reversed.end(), FReversed.begin() + static_cast<std::ptrdiff_t>(i));
         FWords.push_back(std::move(word));
         i = end;
     }
@@ -93,8 +94,8 @@ TSoakText::TSoakText(std::string text)
 
 TSoakText TSoakText::Make(std::size_t size, std::mt19937& random)
 {
-    static constexpr std::string_view marks[] = { ", ", ". ", "! ", "? ", "; ", ": ", " - ", " (", ") ", " '",
-        "' " };
+    static constexpr std::string_view marks[]
+        = { ", ", ". ", "! ", "? ", "; ", ": ", " - ", " (", ") ", " '", "' " };
     std::string text;
     std::size_t line = 0;
     while (text.size() < size) {
@@ -141,7 +142,8 @@ TReverseCase TReverseCase::Make(std::mt19937& random, bool bmpOnly)
     std::reverse(units.begin(), units.end());
     for (std::size_t i = 0; i < units.size(); ++i) {
         if (IsHigh(units[i]) && i + 1 < units.size() && IsLow(units[i + 1])) {
-            AppendUtf8(result.reversed, 0x10000 + (char32_t(units[i] - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            AppendUtf8(
+                result.reversed, 0x10000 + (char32_t(units[i] - 0xD800) << 10) + (units[i + 1] - 0xDC00));
             ++i;
         } else {
             AppendUtf8(result.reversed, units[i]); // a lone surrogate keeps its three bytes

@@ -1,0 +1,182 @@
+// The limits that keep a misbehaving client from holding the server's resources: timeouts on the
+// TCP transport, its connection cap, and the HTTP service ending the connection of a refused request.
+
+#include "platform/remoting/Errors.h"
+#include "platform/remoting/tests/RawClient.h"
+#include "platform/remoting/tests/ServerFixture.h"
+
+#include <functional>
+
+namespace remoting::test {
+namespace {
+
+using namespace std::chrono_literals;
+using protocol::TFrameKind;
+using protocol::TFrameWriter;
+using protocol::TValueKind;
+
+class LimitsTest : public ServerFixture {
+protected:
+    // Read per connection as it is accepted, so they may be set while the server runs.
+    LimitsTest()
+    {
+        TCP.ReadTimeout = 300ms;
+        TCP.IdleTimeout = 600ms;
+    }
+
+    static std::string WordsCall(std::string_view text)
+    {
+        return TFrameWriter(TFrameKind::Call)
+            .ShortString("TTestMethods.Words")
+            .U16(2)
+            .Value(TValueKind::Callback, {})
+            .Value(TValueKind::Stream, text)
+            .Finish();
+    }
+
+    static std::string AnswerFrame(std::string_view json)
+    {
+        return TFrameWriter(TFrameKind::Answer).Bytes(json).Finish();
+    }
+};
+
+TEST_F(LimitsTest, AClientThatFallsSilentIsCutOffAndItsSessionFreed)
+{
+    struct TCase {
+        const char* name;
+        std::function<void(RawClient&)> start;
+        std::chrono::milliseconds notBefore;
+    };
+    const TCase cases[] = {
+        { "connects and sends nothing", [](RawClient&) {}, 500ms },
+        { "half a request", [](RawClient& c) { c.Send(WordsCall("a b").substr(0, 9)); }, 250ms },
+        { "no answer to a call-back",
+            [](RawClient& c) {
+                c.Send(WordsCall("a b"));
+                ASSERT_FALSE(c.ReadFrame().empty());
+            },
+            250ms },
+        { "half an answer",
+            [](RawClient& c) {
+                c.Send(WordsCall("a b"));
+                ASSERT_FALSE(c.ReadFrame().empty());
+                c.Send(AnswerFrame("true").substr(0, 6));
+            },
+            250ms },
+        { "reads nothing of a big answer",
+            [](RawClient& c) {
+                c.Send(TFrameWriter(TFrameKind::Call)
+                           .ShortString("TTestMethods.Copy")
+                           .U16(1)
+                           .Value(TValueKind::Stream, std::string(32 << 20, 'x'))
+                           .Finish());
+            },
+            250ms },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawClient client(TCP.BoundPort());
+        const auto since = std::chrono::steady_clock::now();
+        c.start(client);
+        ASSERT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 1; }));
+        EXPECT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 0 && TTestMethods::Live == 0; }));
+        EXPECT_GE(std::chrono::steady_clock::now() - since, c.notBefore);
+        bool closed = false;
+        client.ReadToEnd(&closed);
+        EXPECT_TRUE(closed);
+    }
+    // Meanwhile, and after, a client that keeps up is served.
+    auto connection = Connect();
+    auto reverse = Command(*connection, "TTestMethods.Reverse");
+    reverse->Parameters()[0].Value().SetWideString(u"ok");
+    reverse->ExecuteUpdate();
+    EXPECT_EQ(reverse->Parameters()[1].Value().GetWideString(), u"ko");
+}
+
+TEST_F(LimitsTest, AClientThatKeepsUpIsNotCutOff)
+{
+    // Answers come within the read timeout, but the call as a whole takes longer: only silence counts.
+    RawClient client(TCP.BoundPort());
+    client.Send(WordsCall("a b c d e"));
+    for (int word = 0; word < 5; ++word) {
+        ASSERT_FALSE(client.ReadFrame().empty()) << word;
+        std::this_thread::sleep_for(150ms);
+        client.Send(AnswerFrame("true"));
+    }
+    auto result = client.ReadFrame();
+    ASSERT_GT(result.size(), 4u);
+    EXPECT_EQ(static_cast<TFrameKind>(result[4]), TFrameKind::Result);
+}
+
+TEST_F(LimitsTest, ConnectionsBeyondTheCapAreRefusedWithAClearError)
+{
+    TCP.MaxConnections = 2;
+    auto first = Connect();
+    auto second = Connect();
+    Command(*first, "TTestMethods.Reverse");
+    Command(*second, "TTestMethods.Reverse");
+    ASSERT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 2; }));
+
+    auto third = Connect();
+    try {
+        Command(*third, "TTestMethods.Reverse");
+        FAIL() << "a third connection was served";
+    } catch (const rtl::Exception& e) {
+        EXPECT_STREQ(e.ClassName(), "EServerBusy");
+        EXPECT_EQ(e.Message(), "The server is serving its limit of 2 connections; try again later");
+    }
+
+    first->Close();
+    ASSERT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 1; }));
+    auto fourth = Connect();
+    EXPECT_NO_THROW(Command(*fourth, "TTestMethods.Reverse"));
+}
+
+class HTTPLimitsTest : public ServerFixture {
+protected:
+    static std::string Request(const std::string& method, const std::string& target, bool close = false)
+    {
+        return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            + (close ? "Connection: close\r\n" : "") + "\r\n";
+    }
+
+    static int Count(const std::string& text, const std::string& part)
+    {
+        int count = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+};
+
+TEST_F(HTTPLimitsTest, ARefusedRequestEndsTheConnection)
+{
+    struct TCase {
+        std::string request;
+        const char* status;
+        bool ends;
+    };
+    const std::string path = "/remoting/rest/TTestMethods/Reverse/";
+    const TCase cases[] = {
+        { Request("BREW", path + "x"), "HTTP/1.1 405 ", true },
+        { Request("GET", path + "a%zz"), "HTTP/1.1 400 ", true },
+        { Request("GET", "/remoting/rest/TTestMethods/Reverse/a/b"), "HTTP/1.1 400 ", true },
+        { Request("GET", path + std::string(20000, 'p')), "HTTP/1.1 431 ", true },
+        { Request("GET", "/remoting/rest/TTestMethods/NoSuchMethod/x"), "HTTP/1.1 404 ", false },
+        { Request("GET", path + "x"), "HTTP/1.1 200 ", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, 60));
+        // A good request follows on the same connection: it is answered only if the connection lives.
+        RawClient client(HTTP.BoundPort());
+        client.Send(c.request + Request("GET", path + "next", true));
+        bool closed = false;
+        auto answer = client.ReadToEnd(&closed);
+        EXPECT_TRUE(answer.starts_with(c.status)) << answer.substr(0, 40);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(Count(answer, "HTTP/1.1 "), c.ends ? 1 : 2);
+    }
+}
+
+} // namespace
+} // namespace remoting::test
