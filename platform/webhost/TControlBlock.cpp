@@ -1,0 +1,278 @@
+#include "platform/webhost/TControlBlock.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace webhost {
+
+namespace http = boost::beast::http;
+
+namespace {
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// %XX escapes become their bytes; a '%' that starts no valid escape stays as it is.
+std::string PercentDecoded(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0
+            && HexValue(text[i + 2]) >= 0) {
+            result += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+// "Accept-Language" is offered as HTTP_ACCEPT_LANGUAGE.
+std::string VariableName(std::string_view header)
+{
+    std::string name = "HTTP_";
+    for (char c : header)
+        name += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view FirstLine(std::string_view text)
+{
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
+} // namespace
+
+TControlBlock::TControlBlock(TRequest request, const TConnection& connection, TCompletion onComplete)
+    : FRequest(std::move(request))
+    , FOnComplete(std::move(onComplete))
+{
+    const std::string_view target = FRequest.target();
+    const std::size_t question = target.find('?');
+    FMethod = FRequest.method_string();
+    FPath = PercentDecoded(target.substr(0, question));
+    FQuery = question == std::string_view::npos ? "" : target.substr(question + 1);
+    FContentType = FRequest[http::field::content_type];
+    FillVariables(connection);
+
+    std::string& body = FRequest.body();
+    FEcb.cbSize = sizeof(FEcb);
+    FEcb.dwVersion = HSE_VERSION;
+    FEcb.ConnID = this;
+    FEcb.dwHttpStatusCode = 200;
+    FEcb.lpszMethod = FMethod.data();
+    FEcb.lpszQueryString = FQuery.data();
+    FEcb.lpszPathInfo = FPath.data();
+    FEcb.lpszPathTranslated = FVariables["PATH_TRANSLATED"].data();
+    FEcb.cbTotalBytes = static_cast<DWORD>(body.size());
+    FEcb.cbAvailable = static_cast<DWORD>(std::min(body.size(), PreloadSize));
+    FEcb.lpbData = reinterpret_cast<std::uint8_t*>(body.data());
+    FEcb.lpszContentType = FContentType.data();
+    FEcb.GetServerVariable = &TControlBlock::GetServerVariable;
+    FEcb.WriteClient = &TControlBlock::WriteClient;
+    FEcb.ReadClient = &TControlBlock::ReadClient;
+    FEcb.ServerSupportFunction = &TControlBlock::ServerSupportFunction;
+    FReadOffset = FEcb.cbAvailable;
+}
+
+void TControlBlock::FillVariables(const TConnection& connection)
+{
+    const std::string_view target = FRequest.target();
+    FVariables["REQUEST_METHOD"] = FMethod;
+    FVariables["PATH_INFO"] = FPath;
+    FVariables["URL"] = FPath;
+    FVariables["UNENCODED_URL"] = target;
+    FVariables["QUERY_STRING"] = FQuery;
+    FVariables["PATH_TRANSLATED"] = "";
+    FVariables["CONTENT_TYPE"] = FContentType;
+    FVariables["CONTENT_LENGTH"] = std::to_string(FRequest.body().size());
+    FVariables["SERVER_PROTOCOL"] = FRequest.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
+    FVariables["SERVER_PORT"] = std::to_string(connection.LocalPort);
+    FVariables["SERVER_NAME"]
+        = std::string(FRequest[http::field::host].substr(0, FRequest[http::field::host].rfind(':')));
+    FVariables["REMOTE_ADDR"] = connection.RemoteAddress;
+    FVariables["SERVER_SOFTWARE"] = "webhost";
+
+    std::string allHttp, allRaw;
+    for (const auto& field : FRequest) {
+        const std::string name = VariableName(field.name_string());
+        std::string& value = FVariables[name];
+        value = value.empty() ? std::string(field.value()) : value + ", " + std::string(field.value());
+        allRaw += std::string(field.name_string()) + ": " + std::string(field.value()) + "\r\n";
+    }
+    for (const auto& [name, value] : FVariables)
+        if (name.starts_with("HTTP_"))
+            allHttp += name + ":" + value + "\n";
+    FVariables["ALL_HTTP"] = allHttp;
+    FVariables["ALL_RAW"] = allRaw;
+}
+
+BOOL TControlBlock::GetServerVariable(HCONN connection, const char* name, void* buffer, DWORD* size)
+{
+    if (!name || !size)
+        return FALSE;
+    const TControlBlock& self = From(connection);
+    const auto found = self.FVariables.find(name);
+    if (found == self.FVariables.end()) {
+        *size = 0;
+        errno = ENOENT;
+        return FALSE;
+    }
+    const std::string& value = found->second;
+    const DWORD needed = static_cast<DWORD>(value.size() + 1);
+    if (!buffer || *size < needed) {
+        *size = needed;
+        errno = ENOBUFS;
+        return FALSE;
+    }
+    std::memcpy(buffer, value.c_str(), needed);
+    *size = needed;
+    return TRUE;
+}
+
+BOOL TControlBlock::WriteClient(HCONN connection, const void* buffer, DWORD* bytes, DWORD)
+{
+    if (!bytes || (*bytes && !buffer))
+        return FALSE;
+    TControlBlock& self = From(connection);
+    const std::lock_guard lock(self.FMutex);
+    if (self.FCompleted)
+        return FALSE;
+    self.FBody.append(static_cast<const char*>(buffer), *bytes);
+    return TRUE;
+}
+
+BOOL TControlBlock::ReadClient(HCONN connection, void* buffer, DWORD* size)
+{
+    if (!size || (*size && !buffer))
+        return FALSE;
+    TControlBlock& self = From(connection);
+    const std::lock_guard lock(self.FMutex);
+    const std::string& body = self.FRequest.body();
+    const std::size_t count = std::min<std::size_t>(*size, body.size() - self.FReadOffset);
+    std::memcpy(buffer, body.data() + self.FReadOffset, count);
+    self.FReadOffset += count;
+    *size = static_cast<DWORD>(count);
+    return TRUE;
+}
+
+BOOL TControlBlock::ServerSupportFunction(
+    HCONN connection, DWORD request, void* buffer, DWORD*, DWORD* dataType)
+{
+    TControlBlock& self = From(connection);
+    switch (request) {
+    case HSE_REQ_SEND_RESPONSE_HEADER:
+        self.SendHeader(static_cast<const char*>(buffer), reinterpret_cast<const char*>(dataType));
+        return TRUE;
+    case HSE_REQ_DONE_WITH_SESSION:
+        self.DoneWithSession();
+        return TRUE;
+    default:
+        errno = EINVAL;
+        return FALSE;
+    }
+}
+
+void TControlBlock::SendHeader(const char* status, const char* headers)
+{
+    const std::lock_guard lock(FMutex);
+    if (FHeaderSent || FCompleted)
+        return;
+    FHeaderSent = true;
+    FStatusText = status ? status : "200 OK";
+    FHeaderText = headers ? headers : "";
+}
+
+void TControlBlock::Returned(DWORD status)
+{
+    std::unique_lock lock(FMutex);
+    FReturned = true;
+    FStatus = status;
+    if (status != HSE_STATUS_PENDING || FDoneWithSession)
+        CompleteLocked(lock);
+    else
+        FSelf = shared_from_this();
+}
+
+void TControlBlock::DoneWithSession()
+{
+    // Released when this call ends: the extension touches the block no more after this request.
+    std::shared_ptr<TControlBlock> self;
+    std::unique_lock lock(FMutex);
+    self = std::move(FSelf);
+    FDoneWithSession = true;
+    // DONE_WITH_SESSION may overtake the return of HttpExtensionProc on a fast worker.
+    if (FReturned)
+        CompleteLocked(lock);
+}
+
+void TControlBlock::CompleteLocked(std::unique_lock<std::mutex>& lock)
+{
+    if (FCompleted)
+        return;
+    FCompleted = true;
+    TResponse response = BuildResponse();
+    lock.unlock();
+    FOnComplete(std::move(response));
+}
+
+TControlBlock::TResponse TControlBlock::BuildResponse() const
+{
+    TResponse response;
+    response.version(FRequest.version());
+    unsigned code
+        = FEcb.dwHttpStatusCode >= 100 && FEcb.dwHttpStatusCode <= 999 ? FEcb.dwHttpStatusCode : 200;
+    std::string_view reason;
+    if (FHeaderSent) {
+        const std::string_view status = FirstLine(FStatusText);
+        const std::size_t digits = std::min(status.find_first_not_of("0123456789"), status.size());
+        code = digits == 3 ? std::stoul(std::string(status.substr(0, 3))) : 500;
+        reason = Trimmed(status.substr(digits));
+    } else if (FStatus == HSE_STATUS_ERROR) {
+        code = 500;
+    }
+    response.result(code);
+    if (!reason.empty())
+        response.reason(reason);
+
+    std::string_view headers = FHeaderText;
+    while (!headers.empty()) {
+        const std::size_t end = headers.find('\n');
+        const std::string_view line = Trimmed(headers.substr(0, end));
+        headers = end == std::string_view::npos ? std::string_view() : headers.substr(end + 1);
+        const std::size_t colon = line.find(':');
+        if (line.empty())
+            break; // the empty line ends the header block
+        if (colon != std::string_view::npos && colon > 0)
+            response.insert(Trimmed(line.substr(0, colon)), Trimmed(line.substr(colon + 1)));
+    }
+    // The whole body is at hand, so its length is known: the host frames the message itself.
+    response.erase(http::field::transfer_encoding);
+    response.body() = FBody;
+    response.keep_alive(FRequest.keep_alive() && FStatus != HSE_STATUS_ERROR);
+    response.prepare_payload();
+    return response;
+}
+
+} // namespace webhost

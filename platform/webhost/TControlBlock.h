@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/webhost/HttpExtension.h"
+
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace webhost {
+
+// The host's side of one request: the control block handed to HttpExtensionProc and the four
+// call-backs behind it. The request is read whole before the extension sees it; the response is
+// collected and handed on as one message when the request is complete, which is when
+// HttpExtensionProc returned anything but HSE_STATUS_PENDING, or, after PENDING, when the extension
+// sent HSE_REQ_DONE_WITH_SESSION, from whatever thread.
+class TControlBlock : public std::enable_shared_from_this<TControlBlock> {
+public:
+    using TRequest = boost::beast::http::request<boost::beast::http::string_body>;
+    using TResponse = boost::beast::http::response<boost::beast::http::string_body>;
+    using TCompletion = std::function<void(TResponse)>;
+
+    struct TConnection {
+        std::string RemoteAddress;
+        unsigned short LocalPort = 0;
+    };
+
+    // At most this much of the body is handed over in lpbData; ReadClient gives the rest.
+    static constexpr std::size_t PreloadSize = 48 * 1024;
+
+    TControlBlock(TRequest request, const TConnection& connection, TCompletion onComplete);
+    TControlBlock(const TControlBlock&) = delete;
+    TControlBlock& operator=(const TControlBlock&) = delete;
+
+    EXTENSION_CONTROL_BLOCK& Ecb() { return FEcb; }
+
+    // Called once with what HttpExtensionProc returned. After HSE_STATUS_PENDING the block keeps
+    // itself alive until the extension is done with the session.
+    void Returned(DWORD status);
+
+private:
+    static TControlBlock& From(HCONN connection) { return *static_cast<TControlBlock*>(connection); }
+    static BOOL GetServerVariable(HCONN connection, const char* name, void* buffer, DWORD* size);
+    static BOOL WriteClient(HCONN connection, const void* buffer, DWORD* bytes, DWORD reserved);
+    static BOOL ReadClient(HCONN connection, void* buffer, DWORD* size);
+    static BOOL ServerSupportFunction(
+        HCONN connection, DWORD request, void* buffer, DWORD* size, DWORD* dataType);
+
+    void FillVariables(const TConnection& connection);
+    void SendHeader(const char* status, const char* headers);
+    void DoneWithSession();
+    void CompleteLocked(std::unique_lock<std::mutex>& lock);
+    TResponse BuildResponse() const;
+
+    TRequest FRequest;
+    std::string FMethod, FPath, FQuery, FContentType;
+    std::map<std::string, std::string> FVariables;
+    EXTENSION_CONTROL_BLOCK FEcb {};
+    std::size_t FReadOffset = 0;
+    TCompletion FOnComplete;
+
+    std::mutex FMutex; // the response and the completion state are written from extension threads
+    std::shared_ptr<TControlBlock> FSelf; // set while a pending request waits for DONE_WITH_SESSION
+    bool FReturned = false;
+    bool FDoneWithSession = false;
+    bool FCompleted = false;
+    DWORD FStatus = 0;
+    bool FHeaderSent = false;
+    std::string FStatusText, FHeaderText, FBody;
+};
+
+} // namespace webhost

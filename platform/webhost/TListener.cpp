@@ -1,0 +1,59 @@
+#include "platform/webhost/TListener.h"
+
+#include "platform/webhost/Fail.h"
+#include "platform/webhost/TSession.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/bind_handler.hpp>
+
+namespace webhost {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+TListener::TListener(asio::io_context& ioc, const tcp::endpoint& endpoint, TRequestRunner& runner)
+    : FIoc(ioc)
+    , FAcceptor(asio::make_strand(ioc))
+    , FRunner(runner)
+{
+    // Failing to open the port is the program's failure, so these throw.
+    FAcceptor.open(endpoint.protocol());
+    FAcceptor.set_option(asio::socket_base::reuse_address(true));
+    FAcceptor.bind(endpoint);
+    FAcceptor.listen(asio::socket_base::max_listen_connections);
+    FPort = FAcceptor.local_endpoint().port();
+}
+
+void TListener::Run()
+{
+    asio::dispatch(FAcceptor.get_executor(), [self = shared_from_this()] { self->do_accept(); });
+}
+
+void TListener::Stop()
+{
+    asio::dispatch(FAcceptor.get_executor(), [self = shared_from_this()] {
+        boost::beast::error_code ec;
+        self->FAcceptor.close(ec);
+    });
+}
+
+void TListener::do_accept()
+{
+    // Each connection gets a strand of its own.
+    FAcceptor.async_accept(
+        asio::make_strand(FIoc), boost::beast::bind_front_handler(&TListener::on_accept, shared_from_this()));
+}
+
+void TListener::on_accept(boost::beast::error_code ec, tcp::socket socket)
+{
+    if (ec == asio::error::operation_aborted)
+        return; // stopped
+    if (ec)
+        Fail(ec, "accept");
+    else
+        std::make_shared<TSession>(std::move(socket), FRunner)->Run();
+    do_accept();
+}
+
+} // namespace webhost

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/webhost/TRequestRunner.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <memory>
+
+namespace webhost {
+
+// Accepts connections and starts a session for each.
+class TListener : public std::enable_shared_from_this<TListener> {
+public:
+    TListener(
+        boost::asio::io_context& ioc, const boost::asio::ip::tcp::endpoint& endpoint, TRequestRunner& runner);
+
+    void Run();
+    void Stop();
+    unsigned short Port() const { return FPort; }
+
+private:
+    void do_accept();
+    void on_accept(boost::beast::error_code ec, boost::asio::ip::tcp::socket socket);
+
+    boost::asio::io_context& FIoc;
+    boost::asio::ip::tcp::acceptor FAcceptor;
+    TRequestRunner& FRunner;
+    unsigned short FPort = 0;
+};
+
+} // namespace webhost

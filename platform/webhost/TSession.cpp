@@ -1,0 +1,108 @@
+#include "platform/webhost/TSession.h"
+
+#include "platform/webhost/Fail.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+namespace webhost {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+TSession::TSession(boost::asio::ip::tcp::socket&& socket, TRequestRunner& runner)
+    : FStream(std::move(socket))
+    , FRunner(runner)
+{
+    beast::error_code ec;
+    const auto remote = FStream.socket().remote_endpoint(ec);
+    const auto local = FStream.socket().local_endpoint(ec);
+    FConnection.RemoteAddress = remote.address().to_string();
+    FConnection.LocalPort = local.port();
+}
+
+void TSession::Run()
+{
+    // The socket's executor is a strand: starting on it keeps every step of the session in order.
+    boost::asio::dispatch(
+        FStream.get_executor(), beast::bind_front_handler(&TSession::do_read, shared_from_this()));
+}
+
+void TSession::do_read()
+{
+    FParser.emplace();
+    FParser->body_limit(BodyLimit);
+    FStream.expires_after(ReadTimeout);
+    http::async_read(
+        FStream, FBuffer, *FParser, beast::bind_front_handler(&TSession::on_read, shared_from_this()));
+}
+
+void TSession::on_read(beast::error_code ec, std::size_t)
+{
+    if (ec == http::error::end_of_stream)
+        return do_close();
+    if (&ec.category() == &http::make_error_code(http::error::bad_target).category())
+        return do_refuse(ec);
+    if (ec)
+        return Fail(ec, "read");
+    do_call();
+}
+
+void TSession::do_refuse(beast::error_code ec)
+{
+    // A request that cannot be read is answered, not just dropped, so that the client learns why.
+    FResponse = {};
+    FResponse.result(
+        ec == http::error::body_limit ? http::status::payload_too_large : http::status::bad_request);
+    FResponse.set(http::field::content_type, "text/plain");
+    FResponse.body() = ec.message() + "\n";
+    FResponse.keep_alive(false);
+    FResponse.prepare_payload();
+    do_write();
+}
+
+void TSession::do_call()
+{
+    // No timeout while the extension works on the request: it may take as long as it needs.
+    FStream.expires_never();
+    FRunner.Run(FParser->release(), FConnection,
+        [self = shared_from_this()](TControlBlock::TResponse response, TRequestRunner::TTicket ticket) {
+            boost::asio::post(self->FStream.get_executor(),
+                [self, response = std::move(response), ticket = std::move(ticket)]() mutable {
+                    self->on_response(std::move(response), std::move(ticket));
+                });
+        });
+}
+
+void TSession::on_response(TControlBlock::TResponse response, TRequestRunner::TTicket ticket)
+{
+    FResponse = std::move(response);
+    FTicket = std::move(ticket);
+    do_write();
+}
+
+void TSession::do_write()
+{
+    FStream.expires_after(ReadTimeout);
+    http::async_write(FStream, FResponse, beast::bind_front_handler(&TSession::on_write, shared_from_this()));
+}
+
+void TSession::on_write(beast::error_code ec, std::size_t)
+{
+    FTicket.reset();
+    if (ec)
+        return Fail(ec, "write");
+    if (!FResponse.keep_alive())
+        return do_close();
+    do_read();
+}
+
+void TSession::do_close()
+{
+    beast::error_code ec;
+    FStream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ec);
+}
+
+} // namespace webhost

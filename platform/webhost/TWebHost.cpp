@@ -1,0 +1,48 @@
+#include "platform/webhost/TWebHost.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <csignal>
+#include <future>
+#include <thread>
+#include <vector>
+
+namespace webhost {
+
+namespace asio = boost::asio;
+
+TWebHost::TWebHost(const std::string& extensionPath, unsigned short port)
+    : FExtension(std::make_unique<TExtension>(extensionPath))
+    , FRunner(*FExtension)
+    , FListener(std::make_shared<TListener>(
+          FIoc, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), port), FRunner))
+{ }
+
+TWebHost::~TWebHost() = default;
+
+bool TWebHost::Run()
+{
+    std::promise<void> stopRequested;
+    asio::signal_set signals(FIoc, SIGINT, SIGTERM);
+    signals.async_wait([&stopRequested](boost::system::error_code, int) { stopRequested.set_value(); });
+    FListener->Run();
+    // Sessions waiting for the extension have no operation pending: without this the I/O threads
+    // would end as soon as the listener closes, before the last answers go out.
+    auto work = asio::make_work_guard(FIoc);
+
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < IoThreadCount; ++i)
+        threads.emplace_back([this] { FIoc.run(); });
+
+    stopRequested.get_future().wait();
+    FListener->Stop();
+    // The network keeps running meanwhile, so that requests the extension finishes while it shuts
+    // down still get their answers.
+    FExtension->Terminate();
+    const bool idle = FRunner.WaitIdle(DrainTimeout);
+    FIoc.stop();
+    return idle;
+}
+
+} // namespace webhost

@@ -1,0 +1,204 @@
+// The host and the web framework together, over loopback: a webhost process serving the test
+// extension.
+
+#include "platform/webhost/tests/HttpClient.h"
+#include "platform/webhost/tests/THostProcess.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace webhost::testing;
+using namespace std::chrono_literals;
+namespace http = boost::beast::http;
+using ::testing::HasSubstr;
+
+namespace {
+
+const std::string ErrorPage(const std::string& className, const std::string& message)
+{
+    return "<html><title>Internal Server Error 500</title>\r\n<h1>Internal Server Error "
+           "500</h1><hr>\r\nException: "
+        + className + "<br>\r\nMessage: " + message + "<br></html>\r\n";
+}
+
+std::string Stats(unsigned short port)
+{
+    return Get(port, "/control/stats").body();
+}
+
+// Polls the extension until `count` slow requests are inside it.
+void WaitForRunning(unsigned short port, int count)
+{
+    const std::string wanted = "running=" + std::to_string(count) + " ";
+    for (int i = 0; i < 1000 && !Stats(port).starts_with(wanted); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_THAT(Stats(port), ::testing::StartsWith(wanted));
+}
+
+class WebHostTest : public ::testing::Test {
+protected:
+    THostProcess Host { WEBHOST_PROGRAM, { TEST_EXTENSION, "--port", "0" } };
+};
+
+// Copied under the name "httpd.exe", the host makes the extension handle requests on its threads.
+class WebHostAsHttpdTest : public ::testing::Test {
+protected:
+    ~WebHostAsHttpdTest() override { std::filesystem::remove_all(std::filesystem::path(Copy).parent_path()); }
+
+    std::string Copy = THostProcess::CopyProgramAs(WEBHOST_PROGRAM, "httpd.exe");
+    THostProcess Host { Copy, { TEST_EXTENSION, "--port", "0" } };
+};
+
+} // namespace
+
+TEST_F(WebHostTest, RequestHeadersAndBodyReachTheExtensionAndItsResponseComesBack)
+{
+    // Larger than what the host hands over up front, so the rest comes through ReadClient.
+    std::string body(200 * 1024, 'b');
+    body.front() = '<';
+    body.back() = '>';
+    const auto response
+        = Fetch(Host.Port(), http::verb::post, "/echo/a%20b?x=1&y=%41", body, { { "X-Test", "seen" } });
+    EXPECT_EQ(response.result_int(), 200);
+    EXPECT_EQ(response[http::field::content_type], "text/plain");
+    EXPECT_EQ(response["X-Echo"], "yes");
+    EXPECT_EQ(response.body(), "POST|/echo/a b|/echo/a%20b|x=1&y=%41|seen|" + body);
+}
+
+TEST_F(WebHostTest, PathsNoActionTakesOrThatItsActionDeclinesGetTheDefaultAction)
+{
+    for (const char* target : { "/", "/nothing/here", "/slow/not", "/declined" }) {
+        SCOPED_TRACE(target);
+        const auto response = Get(Host.Port(), target);
+        EXPECT_EQ(response.result_int(), 200);
+        EXPECT_EQ(response[http::field::content_type], "text/html");
+        EXPECT_EQ(response.body(), "default page");
+    }
+}
+
+TEST_F(WebHostTest, AnExceptionInARequestGivesTheErrorPageWithItsClassAndMessage)
+{
+    struct TCase {
+        const char* Target;
+        std::string ClassName, Message;
+    };
+    for (const TCase& c : { TCase { "/raise", "EConvertError", "'abc' is not a valid integer value" },
+             TCase { "/raise-other", "std::logic_error", "" } }) {
+        SCOPED_TRACE(c.Target);
+        const auto response = Get(Host.Port(), c.Target);
+        EXPECT_EQ(response.result_int(), 500);
+        if (!c.Message.empty()) {
+            EXPECT_EQ(response.reason(), c.Message);
+        }
+        EXPECT_EQ(response[http::field::content_type], "text/html");
+        EXPECT_EQ(response.body(), ErrorPage(c.ClassName, c.Message));
+        EXPECT_EQ(response[http::field::content_length], std::to_string(response.body().size()));
+    }
+}
+
+TEST_F(WebHostTest, RequestsGoThroughTheExtensionsPoolAndReturnPending)
+{
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Get(Host.Port(), "/").body(), "default page");
+    EXPECT_THAT(Stats(Host.Port()), HasSubstr("pending=3 success=0 error=0"));
+}
+
+TEST_F(WebHostTest, AKeptAliveConnectionServesOneRequestAfterAnother)
+{
+    boost::asio::io_context ioc;
+    boost::asio::ip::tcp::socket socket(ioc);
+    socket.connect({ boost::asio::ip::make_address("127.0.0.1"), Host.Port() });
+    boost::beast::flat_buffer buffer;
+    for (const char* target : { "/echo/1", "/echo/2" }) {
+        http::request<http::string_body> request(http::verb::get, target, 11);
+        http::write(socket, request);
+        http::response<http::string_body> response;
+        http::read(socket, buffer, response);
+        EXPECT_EQ(response.body(), std::string("GET|") + target + "|" + target + "|||");
+        EXPECT_TRUE(response.keep_alive());
+    }
+}
+
+TEST_F(WebHostTest, AMalformedRequestIsAnsweredWithBadRequest)
+{
+    boost::asio::io_context ioc;
+    boost::asio::ip::tcp::socket socket(ioc);
+    socket.connect({ boost::asio::ip::make_address("127.0.0.1"), Host.Port() });
+    boost::asio::write(socket, boost::asio::buffer(std::string("GET / HTTP/1.1\r\nBad Header\r\n\r\n")));
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    http::read(socket, buffer, response);
+    EXPECT_EQ(response.result_int(), 400);
+}
+
+TEST_F(WebHostTest, TerminateExtensionReturnsOnlyWhenTheWorkersHaveEnded)
+{
+    auto slow = std::async(std::launch::async, [this] { return Get(Host.Port(), "/slow?ms=1500"); });
+    WaitForRunning(Host.Port(), 1);
+    EXPECT_EQ(Host.Stop(SIGTERM), 0);
+    EXPECT_THAT(Host.Output(), HasSubstr("terminated: running=0"));
+    // The request the workers finished during the shutdown still got its answer.
+    EXPECT_EQ(slow.get().body(), "slow done");
+}
+
+TEST_F(WebHostTest, SigintAlsoTerminatesTheExtension)
+{
+    Get(Host.Port(), "/");
+    EXPECT_EQ(Host.Stop(SIGINT), 0);
+    EXPECT_THAT(Host.Output(), HasSubstr("terminated: running=0"));
+}
+
+TEST_F(WebHostAsHttpdTest, RequestsAreHandledOnTheHostsThreadsAndNeverPending)
+{
+    EXPECT_EQ(Get(Host.Port(), "/").body(), "default page");
+    EXPECT_EQ(Get(Host.Port(), "/raise").result_int(), 500);
+    EXPECT_THAT(Stats(Host.Port()), HasSubstr("pending=0 success=1 error=1"));
+}
+
+TEST_F(WebHostAsHttpdTest, MoreThan32RequestsAtOnceExceedTheModuleCache)
+{
+    std::vector<std::future<TResponse>> slow;
+    for (int i = 0; i < 32; ++i)
+        slow.push_back(std::async(std::launch::async, [this] { return Get(Host.Port(), "/slow"); }));
+    WaitForRunning(Host.Port(), 32);
+
+    const auto refused = Get(Host.Port(), "/slow");
+    EXPECT_EQ(refused.result_int(), 500);
+    EXPECT_EQ(refused.body(),
+        ErrorPage(
+            "EWebException", "Maximum number of concurrent connections exceeded.  Please try again later"));
+
+    Get(Host.Port(), "/control/open");
+    for (auto& response : slow)
+        EXPECT_EQ(response.get().body(), "slow done");
+    // The instances are back in the cache, so requests are served again.
+    EXPECT_EQ(Get(Host.Port(), "/").body(), "default page");
+}
+
+TEST(WebHostProgramTest, RefusesBadArgumentsAndExtensionsItCannotLoad)
+{
+    struct TCase {
+        std::vector<std::string> Arguments;
+        int ExitCode;
+    };
+    for (const TCase& c : { TCase { { TEST_EXTENSION, "--port", "70000" }, 2 }, TCase { { "--bogus" }, 2 },
+             TCase { { "/nonexistent/extension.so", "--port", "0" }, 1 } }) {
+        std::string command = WEBHOST_PROGRAM;
+        for (const std::string& argument : c.Arguments)
+            command += " '" + argument + "'";
+        const int status = std::system((command + " >/dev/null 2>&1").c_str());
+        EXPECT_EQ(WEXITSTATUS(status), c.ExitCode) << command;
+    }
+}
