@@ -7,23 +7,26 @@ namespace ui {
 
 namespace {
 
-    QRectF ToQRectF(const D2D_RECT_F& r) { return QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom)); }
+QRectF ToQRectF(const D2D_RECT_F& r)
+{
+    return QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom));
+}
 
-    // Paints with a temporary opacity and gives the painter's own back.
-    class TOpacityScope {
-    public:
-        TOpacityScope(QPainter& painter, float opacity)
-            : FPainter(painter)
-            , FSaved(painter.opacity())
-        {
-            painter.setOpacity(FSaved * opacity);
-        }
-        ~TOpacityScope() { FPainter.setOpacity(FSaved); }
+// Paints with a temporary opacity and gives the painter's own back.
+class TOpacityScope {
+public:
+    TOpacityScope(QPainter& painter, float opacity)
+        : FPainter(painter)
+        , FSaved(painter.opacity())
+    {
+        painter.setOpacity(FSaved * opacity);
+    }
+    ~TOpacityScope() { FPainter.setOpacity(FSaved); }
 
-    private:
-        QPainter& FPainter;
-        qreal FSaved;
-    };
+private:
+    QPainter& FPainter;
+    qreal FSaved;
+};
 
 } // namespace
 
@@ -52,7 +55,8 @@ void DrawBitmap(ID2D1RenderTarget& target, const ID2D1Bitmap& bitmap, const D2D_
     QPainter& painter = target.Painter();
     const TOpacityScope scope(painter, opacity);
     const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, interpolation == D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    painter.setRenderHint(
+        QPainter::SmoothPixmapTransform, interpolation == D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     const D2D1_SIZE_F size = bitmap.GetSize();
     const QRectF to = destination ? ToQRectF(*destination) : QRectF(0, 0, size.width, size.height);
     const QRectF from = source ? ToQRectF(*source) : QRectF(bitmap.Image().rect());
@@ -70,7 +74,8 @@ void SaveDrawingState(ID2D1RenderTarget& target, ID2D1DrawingStateBlock& block)
 void RestoreDrawingState(ID2D1RenderTarget& target, const ID2D1DrawingStateBlock& block)
 {
     const D2D1_DRAWING_STATE_DESCRIPTION state = block.GetDescription();
-    target.Painter().setRenderHint(QPainter::Antialiasing, state.antialiasMode == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+    target.Painter().setRenderHint(
+        QPainter::Antialiasing, state.antialiasMode == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
     SetTransform(target, state.transform);
 }
 

@@ -26,7 +26,8 @@ void FillRectangle(ID2D1RenderTarget& target, const D2D_RECT_F& rect, const ID2D
 // Draws the bitmap into destination (by default at the origin, at the bitmap's size in
 // device-independent pixels) from source (by default the whole bitmap).
 void DrawBitmap(ID2D1RenderTarget& target, const ID2D1Bitmap& bitmap, const D2D_RECT_F* destination = nullptr,
-    float opacity = 1.0f, D2D1_BITMAP_INTERPOLATION_MODE interpolation = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
+    float opacity = 1.0f,
+    D2D1_BITMAP_INTERPOLATION_MODE interpolation = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
     const D2D_RECT_F* source = nullptr);
 
 void SaveDrawingState(ID2D1RenderTarget& target, ID2D1DrawingStateBlock& block);
