@@ -1,17 +1,11 @@
 #pragma once
 
-#include "platform/rtl/Exception.h"
+#include "picstack/Errors.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace picstack {
-
-class EDirectoryNotFoundException : public rtl::Exception {
-public:
-    using Exception::Exception;
-    const char* ClassName() const noexcept override { return "EDirectoryNotFoundException"; }
-};
 
 // Where the stack's pictures come from when the current folder has none.
 inline const QString WallpaperFolder = QStringLiteral("/usr/share/backgrounds");
