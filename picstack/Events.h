@@ -35,7 +35,8 @@ Q_DECLARE_FLAGS(TShiftState, TShiftStateItem)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TShiftState)
 
 // X and Y are client coordinates of the control that raises the event.
-using TMouseEvent = std::function<void(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseEvent
+    = std::function<void(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(QObject* Sender, TShiftState Shift, int X, int Y)>;
 
 } // namespace picstack

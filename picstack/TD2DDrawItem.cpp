@@ -16,12 +16,12 @@ std::shared_ptr<ui::ID2D1SolidColorBrush> ShadowBrush;
 
 namespace {
 
-    constexpr float ShadowOffset = 10;
-    constexpr float HitTolerance = 1.0f;
-    constexpr float RadiansToDegrees = 57.29577951308232f;
-    constexpr float Deceleration = 0.001f;
-    constexpr float AngularDeceleration = 0.00001f;
-    constexpr float ElasticMargin = 200;
+constexpr float ShadowOffset = 10;
+constexpr float HitTolerance = 1.0f;
+constexpr float RadiansToDegrees = 57.29577951308232f;
+constexpr float Deceleration = 0.001f;
+constexpr float AngularDeceleration = 0.00001f;
+constexpr float ElasticMargin = 200;
 
 } // namespace
 
@@ -98,7 +98,8 @@ void TD2DDrawItem::ManipulationDelta(float x, float y, float translationDeltaX, 
     // In panel space: move by the translation, then scale and turn about the manipulation origin.
     const ui::D2D_POINT_2F origin { x, y };
     FTransform = FTransform * ui::TranslationMatrix(translationDeltaX, translationDeltaY)
-        * ui::ScaleMatrix(scaleDelta, scaleDelta, origin) * ui::RotationMatrix(rotationDelta * RadiansToDegrees, origin);
+        * ui::ScaleMatrix(scaleDelta, scaleDelta, origin)
+        * ui::RotationMatrix(rotationDelta * RadiansToDegrees, origin);
     if (FOnTransformed)
         FOnTransformed(this);
 }
@@ -115,7 +116,8 @@ void TD2DDrawItem::ManipulationCompleted(float x, float y, float, float, float, 
     FInertiaProcessor->put_InitialAngularVelocity(FManipulator->GetAngularVelocity());
 
     // The origin may travel just so far that the picture's bounding box touches the panel's edges.
-    const ui::D2D_RECT_F bounds = FGeometry ? FGeometry->GetBounds(FTransform) : ui::D2D_RECT_F { x, y, x, y };
+    const ui::D2D_RECT_F bounds
+        = FGeometry ? FGeometry->GetBounds(FTransform) : ui::D2D_RECT_F { x, y, x, y };
     const auto* owner = static_cast<QWidget*>(parent());
     const float width = float(owner->width());
     const float height = float(owner->height());

@@ -61,7 +61,10 @@ public:
 
     // Writing replaces the reference only; the replacement's events are not connected.
     const touch::RefPtr<touch::IManipulationProcessor>& Manipulator() const { return FManipulator; }
-    void SetManipulator(touch::RefPtr<touch::IManipulationProcessor> value) { FManipulator = std::move(value); }
+    void SetManipulator(touch::RefPtr<touch::IManipulationProcessor> value)
+    {
+        FManipulator = std::move(value);
+    }
 
     // True while the inertia processor moves the item. Writing stores the flag only.
     bool ManipulationExtrapolating() const { return FManipulationExtrapolating; }
@@ -79,9 +82,10 @@ public:
 
     // _IManipulationEvents, raised by both processors.
     void ManipulationStarted(float x, float y) override;
-    void ManipulationDelta(float x, float y, float translationDeltaX, float translationDeltaY, float scaleDelta,
-        float expansionDelta, float rotationDelta, float cumulativeTranslationX, float cumulativeTranslationY,
-        float cumulativeScale, float cumulativeExpansion, float cumulativeRotation) override;
+    void ManipulationDelta(float x, float y, float translationDeltaX, float translationDeltaY,
+        float scaleDelta, float expansionDelta, float rotationDelta, float cumulativeTranslationX,
+        float cumulativeTranslationY, float cumulativeScale, float cumulativeExpansion,
+        float cumulativeRotation) override;
     void ManipulationCompleted(float x, float y, float cumulativeTranslationX, float cumulativeTranslationY,
         float cumulativeScale, float cumulativeExpansion, float cumulativeRotation) override;
 

@@ -16,9 +16,9 @@ namespace picstack {
 
 namespace {
 
-    constexpr std::uint32_t MouseContact = 0;
-    constexpr std::uint32_t AnchorContact = 0xFFFFFFFF;
-    constexpr float StackStep = 40; // each picture starts this much further right and down
+constexpr std::uint32_t MouseContact = 0;
+constexpr std::uint32_t AnchorContact = 0xFFFFFFFF;
+constexpr float StackStep = 40; // each picture starts this much further right and down
 
 } // namespace
 
@@ -47,8 +47,9 @@ void TForm21::FormCreate(QObject*)
         PanelMouseDown(Sender, Button, Shift, X, Y);
     });
     D2DPanel->SetOnCreateDeviceResources([this](QObject* Sender) { PanelCreateDeviceResources(Sender); });
-    D2DPanel->SetOnTouch(
-        [this](QObject* Sender, TTouchPoints TouchPoints, bool& Handled) { PanelTouch(Sender, TouchPoints, Handled); });
+    D2DPanel->SetOnTouch([this](QObject* Sender, TTouchPoints TouchPoints, bool& Handled) {
+        PanelTouch(Sender, TouchPoints, Handled);
+    });
     FDrawStack.clear();
     FDict.clear();
 }
@@ -88,8 +89,9 @@ void TForm21::AddPictures()
         FDrawStack.append(item);
         item->SetTransform(ui::TranslationMatrix(offset, offset));
         item->SetBitmap(ui::CreateBitmapFromWicBitmap(RT, picture.image));
-        item->SetOnTouch(
-            [this](QObject* Sender, TTouchPoints TouchPoints, bool& Handled) { ItemTouch(Sender, TouchPoints, Handled); });
+        item->SetOnTouch([this](QObject* Sender, TTouchPoints TouchPoints, bool& Handled) {
+            ItemTouch(Sender, TouchPoints, Handled);
+        });
         item->SetOnTransformed([this](QObject* Sender) { ItemTransformed(Sender); });
         item->SetCaption(QFileInfo(picture.path).fileName());
     }
@@ -207,6 +209,9 @@ void TForm21::ItemTouch(QObject* Sender, TTouchPoints TouchPoints, bool& Handled
     }
 }
 
-void TForm21::ItemTransformed(QObject*) { D2DPanel->update(); }
+void TForm21::ItemTransformed(QObject*)
+{
+    D2DPanel->update();
+}
 
 } // namespace picstack

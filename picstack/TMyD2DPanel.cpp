@@ -12,50 +12,50 @@ namespace picstack {
 
 namespace {
 
-    TMouseButton MouseButton(Qt::MouseButton button)
+TMouseButton MouseButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::RightButton:
+        return mbRight;
+    case Qt::MiddleButton:
+        return mbMiddle;
+    default:
+        return mbLeft;
+    }
+}
+
+TShiftState ShiftState(const QMouseEvent& event)
+{
+    TShiftState shift;
+    const Qt::KeyboardModifiers keys = event.modifiers();
+    const Qt::MouseButtons buttons = event.buttons();
+    shift.setFlag(ssShift, keys.testFlag(Qt::ShiftModifier));
+    shift.setFlag(ssAlt, keys.testFlag(Qt::AltModifier));
+    shift.setFlag(ssCtrl, keys.testFlag(Qt::ControlModifier));
+    shift.setFlag(ssLeft, buttons.testFlag(Qt::LeftButton));
+    shift.setFlag(ssRight, buttons.testFlag(Qt::RightButton));
+    shift.setFlag(ssMiddle, buttons.testFlag(Qt::MiddleButton));
+    shift.setFlag(ssDouble, event.type() == QEvent::MouseButtonDblClick);
+    return shift;
+}
+
+// Ends the canvas's drawing however the paint handler leaves.
+class TDrawScope {
+public:
+    explicit TDrawScope(ui::TDirect2DCanvas& canvas)
+        : FCanvas(canvas)
     {
-        switch (button) {
-        case Qt::RightButton:
-            return mbRight;
-        case Qt::MiddleButton:
-            return mbMiddle;
-        default:
-            return mbLeft;
-        }
+        FCanvas.BeginDraw();
+    }
+    ~TDrawScope()
+    {
+        if (FCanvas.RenderTarget()->IsDrawing())
+            FCanvas.EndDraw();
     }
 
-    TShiftState ShiftState(const QMouseEvent& event)
-    {
-        TShiftState shift;
-        const Qt::KeyboardModifiers keys = event.modifiers();
-        const Qt::MouseButtons buttons = event.buttons();
-        shift.setFlag(ssShift, keys.testFlag(Qt::ShiftModifier));
-        shift.setFlag(ssAlt, keys.testFlag(Qt::AltModifier));
-        shift.setFlag(ssCtrl, keys.testFlag(Qt::ControlModifier));
-        shift.setFlag(ssLeft, buttons.testFlag(Qt::LeftButton));
-        shift.setFlag(ssRight, buttons.testFlag(Qt::RightButton));
-        shift.setFlag(ssMiddle, buttons.testFlag(Qt::MiddleButton));
-        shift.setFlag(ssDouble, event.type() == QEvent::MouseButtonDblClick);
-        return shift;
-    }
-
-    // Ends the canvas's drawing however the paint handler leaves.
-    class TDrawScope {
-    public:
-        explicit TDrawScope(ui::TDirect2DCanvas& canvas)
-            : FCanvas(canvas)
-        {
-            FCanvas.BeginDraw();
-        }
-        ~TDrawScope()
-        {
-            if (FCanvas.RenderTarget()->IsDrawing())
-                FCanvas.EndDraw();
-        }
-
-    private:
-        ui::TDirect2DCanvas& FCanvas;
-    };
+private:
+    ui::TDirect2DCanvas& FCanvas;
+};
 
 } // namespace
 
@@ -138,7 +138,8 @@ void TMyD2DPanel::WMTouch(touch::TTouchMessage& message)
 {
     bool handled = false;
     std::vector<touch::TOUCHINPUT> inputs(message.InputCount(), touch::TOUCHINPUT {});
-    touch::GetTouchInputInfo(message.InputHandle(), message.InputCount(), inputs.data(), sizeof(touch::TOUCHINPUT));
+    touch::GetTouchInputInfo(
+        message.InputHandle(), message.InputCount(), inputs.data(), sizeof(touch::TOUCHINPUT));
     if (FOnTouch)
         FOnTouch(this, inputs, handled);
     // Left open, the handle goes to default processing, which closes it.

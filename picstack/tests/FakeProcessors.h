@@ -17,8 +17,14 @@ namespace picstack::testing {
 
 class TFakeManipulationProcessor final : public touch::TRefCounted<touch::IManipulationProcessor> {
 public:
-    void ProcessDown(std::uint32_t id, float, float) override { Calls.push_back("down " + std::to_string(id)); }
-    void ProcessMove(std::uint32_t id, float, float) override { Calls.push_back("move " + std::to_string(id)); }
+    void ProcessDown(std::uint32_t id, float, float) override
+    {
+        Calls.push_back("down " + std::to_string(id));
+    }
+    void ProcessMove(std::uint32_t id, float, float) override
+    {
+        Calls.push_back("move " + std::to_string(id));
+    }
     void ProcessUp(std::uint32_t id, float, float) override { Calls.push_back("up " + std::to_string(id)); }
     float GetVelocityX() override { return VelocityX; }
     float GetVelocityY() override { return VelocityY; }

@@ -115,7 +115,8 @@ TEST_F(TD2DDrawItemTest, HitsThePlacedPictureButNotItsShadow)
     item.SetBitmap(SolidBitmap(40, 20));
     // Doubled and turned a quarter: the picture covers (60, 50)-(100, 130), its shadow
     // (70, 60)-(110, 140).
-    item.SetTransform(ScaleMatrix(2, 2, { 0, 0 }) * RotationMatrix(90, { 0, 0 }) * TranslationMatrix(100, 50));
+    item.SetTransform(
+        ScaleMatrix(2, 2, { 0, 0 }) * RotationMatrix(90, { 0, 0 }) * TranslationMatrix(100, 50));
     EXPECT_TRUE(item.HitTest({ 80, 90 }));
     EXPECT_TRUE(item.HitTest({ 61, 129 }));
     EXPECT_FALSE(item.HitTest({ 105, 135 })); // in the shadow only
@@ -320,7 +321,8 @@ TEST(TD2DDrawItemCreation, AProcessorThatCannotBeMadeRaisesTheComError)
         ADD_FAILURE() << "no error";
     } catch (const touch::ECOMError& e) {
         EXPECT_EQ(e.Message(),
-            touch::SysErrorMessage(touch::REGDB_E_CLASSNOTREG) + ", ClassID: {B0DED0B9-E4CB-4A13-B964-ECF5A73B5999}");
+            touch::SysErrorMessage(touch::REGDB_E_CLASSNOTREG)
+                + ", ClassID: {B0DED0B9-E4CB-4A13-B964-ECF5A73B5999}");
     }
     TFakeProcessorScope::RestoreRealProcessors();
     EXPECT_TRUE(owner.children().isEmpty());
