@@ -1,7 +1,8 @@
 // Checks ReverseWordsInStream against a plain reference over the same bytes.
 //
-// Input: byte 0 picks the word to stop at (0: never), byte 1 how often the rest repeats, so that
-// short inputs still reach the buffer's line rules; the rest is the text.
+// Input: byte 0 picks the word to stop at (0: never), byte 1 how often the text repeats, bytes 2..4
+// a byte of the text to stretch into a run and the run's length, so that short inputs still reach
+// the buffer's line rules (long lines, lines of exactly the buffer's size); the rest is the text.
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
@@ -107,11 +108,17 @@ std::vector<Token> ReportedTokens(std::string_view text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 2)
+    constexpr std::size_t kHeader = 5;
+    if (size < kHeader)
         return 0;
     const std::size_t stopAt = data[0];
-    const int repeats = data[1] % 24 + 1;
-    const std::string_view piece(reinterpret_cast<const char*>(data + 2), size - 2);
+    const int repeats = data[1] % 8 + 1;
+    std::string piece(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
+    if (!piece.empty()) {
+        const auto at = data[2] % piece.size();
+        const auto run = static_cast<std::size_t>((data[3] << 8 | data[4]) % 9000);
+        piece.insert(at, run, piece[at]);
+    }
     std::string input;
     for (int i = 0; i < repeats; ++i)
         input += piece;
