@@ -41,9 +41,9 @@ bool IsMark(unsigned char c)
     return std::strchr("!,-.:;?", c) != nullptr && c != 0;
 }
 
-// Where the text ends for the parser: at its end or first zero byte, or a line-too-long error at a
-// line. A buffer is filled wherever scanning starts afresh: at the start, after the last line feed
-// of a full buffer, and at a zero byte.
+// Where the text ends for the parser: at its end or first zero byte, or where a refill fails with
+// a line-too-long error, every token before that point having been reported. A buffer is filled wherever
+// scanning starts afresh: at the start, after the last line feed of a full buffer, and at a zero byte.
 struct InputEnd {
     std::size_t end = 0;
     std::optional<int> lineTooLong;
@@ -62,13 +62,13 @@ InputEnd FindInputEnd(const std::string& s)
     std::size_t at = 0;
     for (;;) {
         if (fails(at))
-            return { 0, line(at) };
+            return { at, line(at) };
         const auto* cut = lastLineFeed(at);
         const auto areaEnd = cut ? static_cast<std::size_t>(cut - s.data()) + 1 : s.size();
         if (const auto* zero = static_cast<const char*>(std::memchr(s.data() + at, 0, areaEnd - at))) {
             const auto z = static_cast<std::size_t>(zero - s.data());
             if (fails(z))
-                return { 0, line(z) };
+                return { z, line(z) };
             return { z, {} };
         }
         if (areaEnd == s.size())
@@ -144,6 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(inputEnd.lineTooLong.has_value(), "unexpected line-too-long error");
         Check(error.Message() == "Line too long on line " + std::to_string(*inputEnd.lineTooLong),
             "error line");
+        Check(calls == (stopAt != 0 && stopAt <= tokens.size() ? stopAt : tokens.size()),
+            "calls before the error");
         return 0;
     }
     Check(!inputEnd.lineTooLong, "missing line-too-long error");
