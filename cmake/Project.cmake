@@ -8,6 +8,12 @@ if(PROJECT_SANITIZE)
     -fno-sanitize-recover=undefined)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(PROJECT_FUZZ)
+  # The libraries a fuzz target links are instrumented too, or libFuzzer would see no coverage in them.
+  target_compile_options(project_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-omit-frame-pointer)
+  target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # project_add_library(name [STATIC|SHARED|INTERFACE] SOURCES ... LIBS ...)
 function(project_add_library name)

@@ -3,7 +3,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/CopyParser.h"
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/StrUtils.h"
+
+#include <algorithm>
 
 namespace service {
 
@@ -34,6 +35,11 @@ std::unique_ptr<rtl::TMemoryStream> Transform(rtl::TStream* AStream, ReplaceToke
     if (!AStream)
         throw rtl::Exception("Argument is null");
     auto output = std::make_unique<rtl::TMemoryStream>();
+    // Words keep their length as a rule, so a memory stream's rest is the output's likely size;
+    // reserving it spares the output from being moved as it grows.
+    if (auto* memory = dynamic_cast<rtl::TMemoryStream*>(AStream))
+        output->SetCapacity(
+            static_cast<std::size_t>(std::max<std::int64_t>(memory->Size() - memory->Position(), 0)));
     {
         rtl::TCopyParser parser(*AStream, *output);
         while (parser.Token() != rtl::TCopyParser::toEOF) {
@@ -71,25 +77,31 @@ std::unique_ptr<rtl::TMemoryStream> TransformWordsInStream(
     });
 }
 
-// The word function is written out here rather than built as a TWordTransformFunc, so that the
-// reversed word needs no string of its own per token.
+// The word function is written out here rather than built as a TWordTransformFunc, so that no
+// token needs a string of its own. A token fits the parser's buffer, so two blocks of that size
+// hold the word and its reversal; and since every byte maps to one UTF-16 unit and back, the bytes
+// of the reversed word are the token's bytes in reverse order.
 std::unique_ptr<rtl::TMemoryStream> ReverseWordsInStream(
     rtl::TStream* AStream, const TTransformingWordCallback& ACallBack)
 {
     if (!ACallBack)
         throw rtl::Exception("Argument is null");
-    std::u16string word;
-    std::u16string reversed;
-    std::string replacement;
+    constexpr auto kMaxToken = rtl::TCopyParser::BufferSize;
+    const auto units = std::make_unique_for_overwrite<char16_t[]>(2 * kMaxToken);
+    char16_t* const word = units.get();
+    char16_t* const reversed = word + kMaxToken;
     bool stop = false;
     return Transform(AStream, [&, ACallBack](rtl::TCopyParser& parser) {
-        rtl::AnsiToUnicode(parser.TokenString(), word);
-        rtl::ReverseString(word, reversed);
-        ACallBack(word, reversed, stop);
+        const auto bytes = parser.TokenString();
+        const auto length = bytes.size();
+        for (std::size_t i = 0; i < length; ++i)
+            reversed[length - 1 - i] = word[i] = rtl::AnsiCharToUnicode(static_cast<unsigned char>(bytes[i]));
+        ACallBack({ word, length }, { reversed, length }, stop);
         if (stop)
             return false;
-        rtl::UnicodeToAnsi(reversed, replacement);
-        parser.WriteOutput(replacement);
+        char* out = parser.AppendOutput(length);
+        for (std::size_t i = 0; i < length; ++i)
+            out[i] = bytes[length - 1 - i];
         return true;
     });
 }

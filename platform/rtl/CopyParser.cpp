@@ -76,6 +76,13 @@ void TCopyParser::WriteOutputBlock(std::string_view bytes)
     FOutputLength = bytes.size();
 }
 
+void TCopyParser::MakeOutputRoom(std::size_t count)
+{
+    if (count > OutputBlockSize)
+        throw EInvalidOperation("Output block too small");
+    FlushOutput();
+}
+
 void TCopyParser::FlushOutput()
 {
     FOutput.WriteBuffer(FOutputBlock.get(), FOutputLength);

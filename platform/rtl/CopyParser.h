@@ -54,18 +54,35 @@ public:
 
     void WriteOutput(std::string_view bytes)
     {
-        if (bytes.size() <= OutputBlockSize - FOutputLength) {
-            std::memcpy(FOutputBlock.get() + FOutputLength, bytes.data(), bytes.size());
-            FOutputLength += bytes.size();
-        } else {
+        if (bytes.size() > OutputBlockSize - FOutputLength) {
             WriteOutputBlock(bytes);
+            return;
         }
+        // Most runs are a byte or a short word: a plain loop beats a call of memcpy for them.
+        char* out = FOutputBlock.get() + FOutputLength;
+        FOutputLength += bytes.size();
+        if (bytes.size() > 32) {
+            std::memcpy(out, bytes.data(), bytes.size());
+            return;
+        }
+        for (const char c : bytes)
+            *out++ = c;
+    }
+    // Makes room for count bytes (at most OutputBlockSize) at the end of the output and returns
+    // where to write them; they must be written before the parser is used again.
+    char* AppendOutput(std::size_t count)
+    {
+        if (count > OutputBlockSize - FOutputLength)
+            MakeOutputRoom(count);
+        char* out = FOutputBlock.get() + FOutputLength;
+        FOutputLength += count;
+        return out;
     }
     void FlushOutput();
 
-private:
     static constexpr std::size_t OutputBlockSize = 16 * 1024;
 
+private:
     enum : std::uint8_t { kBlank = 1, kWordStart = 2, kWordPart = 4 };
     static constexpr std::array<std::uint8_t, 256> kCharClass = [] {
         std::array<std::uint8_t, 256> table {};
@@ -117,6 +134,7 @@ private:
     bool Refill();
     void EndOfInput();
     void WriteOutputBlock(std::string_view bytes);
+    void MakeOutputRoom(std::size_t count);
 
     TStream& FInput;
     TStream& FOutput;

@@ -19,8 +19,10 @@ public:
 
 #define RTL_DECLARE_EXCEPTION(Name, Base)                                                                    \
     class Name : public Base {                                                                               \
+        using TBase = Base; /* Base may be a qualified name, as rtl::Exception */                            \
+                                                                                                             \
     public:                                                                                                  \
-        using Base::Base;                                                                                    \
+        using TBase::TBase;                                                                                  \
         const char* ClassName() const noexcept override { return #Name; }                                    \
     }
 

@@ -45,6 +45,8 @@ public:
     std::int64_t Size() override { return static_cast<std::int64_t>(FData.size()); }
 
     void SetSize(std::size_t size);
+    // Room for this many bytes without moving the block again.
+    void SetCapacity(std::size_t capacity) { FData.reserve(capacity); }
     void Clear();
     std::span<const std::byte> Memory() const { return FData; }
     std::string_view Bytes() const { return { reinterpret_cast<const char*>(FData.data()), FData.size() }; }

@@ -124,6 +124,23 @@ TEST(TransformStreamTest, LinesUpToTheBufferSizeAreTransformed)
     }
 }
 
+TEST(TransformStreamTest, WordsAsLongAsTheBufferAllowsAreReversed)
+{
+    std::string longest(4095, 'a');
+    longest.back() = 'z';
+    EXPECT_EQ(Reverse(longest).output, std::string(longest.rbegin(), longest.rend()));
+
+    std::string input, output; // more than the parser's output block holds
+    for (int i = 0; i < 20; ++i) {
+        const std::string word = std::string(4000, 'a' + i % 26) + "_" + std::to_string(i);
+        input += word + "\n";
+        output += std::string(word.rbegin(), word.rend()) + "\n";
+    }
+    const auto run = Reverse(input);
+    EXPECT_EQ(run.output, output);
+    EXPECT_EQ(run.pairs.size(), 20u);
+}
+
 TEST(TransformStreamTest, AShortReadInAWordMakesTwoWords)
 {
     rtl::testing::TChunkedStream input("hello world", { 3 });
@@ -138,6 +155,8 @@ TEST(TransformStreamTest, ReadsFromTheCurrentPosition)
     rtl::TStringStream input("skip this: rest");
     input.SetPosition(11);
     EXPECT_EQ(Reverse(input).output, "tser");
+    input.SetPosition(100); // past the end
+    EXPECT_EQ(Reverse(input).output, "");
 }
 
 TEST(TransformStreamTest, ANullStreamIsRefusedBeforeAnyCall)

@@ -1,0 +1,33 @@
+#include "Tessaly/Unit5.h"
+
+#include "platform/ui/DateTimeFormat.h"
+#include "platform/ui/TApplication.h"
+#include "ui_Unit5.h"
+
+namespace tessaly {
+
+TForm5::TForm5(QWidget* parent)
+    : QWidget(parent)
+    , FUi(std::make_unique<Ui::TForm5>())
+{
+    FUi->setupUi(this);
+    FUi->Label1->adjustSize(); // the label sizes itself to its text, in whatever font stood in
+    connect(FUi->Button1, &QPushButton::clicked, this, ui::Guard([this] { Button1Click(); }));
+    connect(FUi->Button2, &QPushButton::clicked, this, ui::Guard([this] { Button2Click(); }));
+}
+
+TForm5::~TForm5() = default;
+
+void TForm5::Button1Click()
+{
+    FUi->Label1->setText(ui::FormatDateTime(u"MMM-DD-YYYY", FUi->MonthCalendar1->Date()));
+    FUi->Label1->adjustSize();
+    FUi->Memo1->appendPlainText(FUi->Label1->text());
+}
+
+void TForm5::Button2Click()
+{
+    FUi->Memo1->clear();
+}
+
+} // namespace tessaly

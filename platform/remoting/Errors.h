@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/rtl/Exception.h"
+
+#include <string>
+
+namespace remoting {
+
+// A frame or message that breaks the wire protocol, or a REST path that cannot be read.
+RTL_DECLARE_EXCEPTION(EProtocolError, rtl::Exception);
+// A class or method that the server does not publish.
+RTL_DECLARE_EXCEPTION(EMethodNotFound, rtl::Exception);
+// A failure of the client side: not connected, not prepared, a value of the wrong kind, a lost link.
+RTL_DECLARE_EXCEPTION(TDBXError, rtl::Exception);
+// The peer closed the connection or the link failed; the connection is of no further use.
+RTL_DECLARE_EXCEPTION(EConnectionLost, rtl::Exception);
+// A socket that cannot be opened, bound or listened on.
+RTL_DECLARE_EXCEPTION(ESocketError, rtl::EOSError);
+
+// An error raised on the other side of a connection, rebuilt here with the class name it had there,
+// so that "<ClassName>: <message>" reads the same on both ends.
+class ERemoteException : public rtl::Exception {
+public:
+    ERemoteException(std::string className, const std::string& message)
+        : rtl::Exception(message)
+        , FClassName(std::move(className))
+    { }
+    const char* ClassName() const noexcept override { return FClassName.c_str(); }
+
+private:
+    std::string FClassName;
+};
+
+} // namespace remoting

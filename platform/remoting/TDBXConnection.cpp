@@ -1,0 +1,71 @@
+#include "platform/remoting/TDBXConnection.h"
+
+#include "platform/remoting/Errors.h"
+#include "platform/remoting/TDBXCommand.h"
+
+#include <boost/asio/connect.hpp>
+
+namespace remoting {
+
+using boost::asio::ip::tcp;
+
+TDBXConnection::~TDBXConnection()
+{
+    Close();
+}
+
+void TDBXConnection::Open(const std::string& host, std::uint16_t port)
+{
+    Close();
+    boost::system::error_code ec;
+    tcp::resolver resolver(FIO);
+    auto endpoints = resolver.resolve(host, std::to_string(port), ec);
+    tcp::socket socket(FIO);
+    if (!ec)
+        boost::asio::connect(socket, endpoints, ec);
+    if (ec)
+        throw TDBXError("Could not connect to " + host + ":" + std::to_string(port) + ": " + ec.message());
+    FChannel.emplace(std::move(socket));
+}
+
+void TDBXConnection::Close()
+{
+    FChannel.reset();
+}
+
+std::unique_ptr<TDBXCommand> TDBXConnection::CreateCommand()
+{
+    return std::make_unique<TDBXCommand>(*this);
+}
+
+TDSFrameChannel& TDBXConnection::Channel()
+{
+    if (!FChannel)
+        throw TDBXError("Not connected");
+    return *FChannel;
+}
+
+protocol::TFrame TDBXConnection::ReadFrame()
+{
+    try {
+        return Channel().ReadFrame();
+    } catch (const EConnectionLost&) {
+        Close();
+        throw;
+    } catch (const EProtocolError&) {
+        Close();
+        throw;
+    }
+}
+
+void TDBXConnection::WriteFrame(const std::string& frame)
+{
+    try {
+        Channel().WriteFrame(frame);
+    } catch (const EConnectionLost&) {
+        Close();
+        throw;
+    }
+}
+
+} // namespace remoting

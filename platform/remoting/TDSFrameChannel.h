@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/remoting/TDSFrameDecoder.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <mutex>
+#include <string>
+
+namespace remoting {
+
+// Frames over a connected, blocking TCP socket: the one place where both ends of the protocol
+// meet the network. Read and write failures raise EConnectionLost; a bad frame EProtocolError.
+class TDSFrameChannel {
+public:
+    explicit TDSFrameChannel(boost::asio::ip::tcp::socket socket, std::size_t readChunk = 32 * 1024);
+
+    protocol::TFrame ReadFrame();
+    void WriteFrame(const std::string& frame);
+
+    // True once a read or write failed or a bad frame arrived: the stream is out of step for good.
+    bool Broken() const { return FBroken; }
+    void MarkBroken() { FBroken = true; }
+    boost::asio::ip::tcp::socket& Socket() { return FSocket; }
+    // Wakes a thread blocked in ReadFrame or WriteFrame from any other thread.
+    void Shutdown() noexcept;
+    // Closes the socket, so the peer sees the end at once; later Shutdown calls do nothing.
+    void Close() noexcept;
+
+private:
+    boost::asio::ip::tcp::socket FSocket;
+    TDSFrameDecoder FDecoder;
+    std::size_t FReadChunk;
+    bool FBroken { false };
+    std::mutex FCloseLock; // keeps Shutdown off a descriptor that Close has given back
+};
+
+} // namespace remoting

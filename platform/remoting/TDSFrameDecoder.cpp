@@ -1,0 +1,58 @@
+#include "platform/remoting/TDSFrameDecoder.h"
+
+#include "platform/remoting/Errors.h"
+
+#include <cstring>
+
+namespace remoting {
+
+using protocol::TFrameKind;
+
+std::span<char> TDSFrameDecoder::Space(std::size_t atLeast)
+{
+    if (FStart == FEnd)
+        FStart = FEnd = 0;
+    else if (FStart > 0 && FBuffer.size() - FEnd < atLeast) {
+        std::memmove(FBuffer.data(), FBuffer.data() + FStart, FEnd - FStart);
+        FEnd -= FStart;
+        FStart = 0;
+    }
+    if (FBuffer.size() - FEnd < atLeast)
+        FBuffer.resize(FEnd + atLeast);
+    return { FBuffer.data() + FEnd, FBuffer.size() - FEnd };
+}
+
+void TDSFrameDecoder::Feed(std::string_view bytes)
+{
+    auto space = Space(bytes.size());
+    std::memcpy(space.data(), bytes.data(), bytes.size());
+    Commit(bytes.size());
+}
+
+std::optional<protocol::TFrame> TDSFrameDecoder::Next()
+{
+    auto available = FEnd - FStart;
+    if (available < protocol::LengthSize)
+        return std::nullopt;
+    auto* p = reinterpret_cast<const unsigned char*>(FBuffer.data() + FStart);
+    std::size_t length
+        = std::size_t { p[0] } << 24 | std::size_t { p[1] } << 16 | std::size_t { p[2] } << 8 | p[3];
+    if (length == 0)
+        throw EProtocolError("Empty frame");
+    if (length > protocol::MaxFrameSize)
+        throw EProtocolError("Frame of " + std::to_string(length) + " bytes exceeds the limit of "
+            + std::to_string(protocol::MaxFrameSize) + " bytes");
+    if (available == protocol::LengthSize)
+        return std::nullopt;
+    auto kind = p[protocol::LengthSize];
+    if (kind < static_cast<unsigned char>(TFrameKind::Prepare)
+        || kind > static_cast<unsigned char>(TFrameKind::Answer))
+        throw EProtocolError("Unknown frame kind " + std::to_string(kind));
+    if (available < protocol::LengthSize + length)
+        return std::nullopt;
+    std::string_view body(FBuffer.data() + FStart + protocol::LengthSize + 1, length - 1);
+    FStart += protocol::LengthSize + length;
+    return protocol::TFrame { static_cast<TFrameKind>(kind), body };
+}
+
+} // namespace remoting

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/remoting/Protocol.h"
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace remoting {
+
+// Cuts a byte stream into frames. The reader writes into the span from Space() and says how much
+// arrived with Commit(); Next() then yields whole frames. A frame's body stays valid until the next
+// call of Space(). A bad length or kind fails with EProtocolError before any body is buffered, so an
+// announced 4 GiB frame costs nothing.
+class TDSFrameDecoder {
+public:
+    std::span<char> Space(std::size_t atLeast = 64 * 1024);
+    void Commit(std::size_t count) { FEnd += count; }
+    void Feed(std::string_view bytes);
+
+    std::optional<protocol::TFrame> Next();
+    bool Empty() const { return FStart == FEnd; }
+
+private:
+    std::string FBuffer;
+    std::size_t FStart { 0 };
+    std::size_t FEnd { 0 };
+};
+
+} // namespace remoting

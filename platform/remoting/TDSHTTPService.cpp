@@ -1,0 +1,223 @@
+#include "platform/remoting/TDSHTTPService.h"
+
+#include "platform/remoting/Errors.h"
+#include "platform/remoting/Protocol.h"
+#include "platform/remoting/TDSServer.h"
+
+#include <algorithm>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/json/serialize.hpp>
+#include <optional>
+
+namespace remoting {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+http::response<http::string_body> MakeResponse(unsigned version, bool keepAlive, TDSHTTPResponse answer)
+{
+    http::response<http::string_body> res { static_cast<http::status>(answer.status), version };
+    res.set(http::field::server, "Marrowind");
+    res.set(http::field::content_type, answer.contentType);
+    res.keep_alive(keepAlive);
+    res.body() = std::move(answer.body);
+    res.prepare_payload();
+    return res;
+}
+
+TDSHTTPResponse JSONError(unsigned status, const std::string& message)
+{
+    boost::json::object body;
+    body["error"] = message;
+    return { status, "application/json", boost::json::serialize(body) };
+}
+
+} // namespace
+
+// One HTTP connection: read a request, answer it, and again while the client keeps the connection.
+class THTTPSession : public std::enable_shared_from_this<THTTPSession> {
+public:
+    THTTPSession(
+        tcp::socket&& socket, const TDSHTTPWebDispatcher& dispatcher, std::chrono::milliseconds timeout)
+        : FStream(std::move(socket))
+        , FDispatcher(dispatcher)
+        , FTimeout(timeout)
+    { }
+
+    void Run()
+    {
+        net::dispatch(
+            FStream.get_executor(), beast::bind_front_handler(&THTTPSession::DoRead, shared_from_this()));
+    }
+
+private:
+    void DoRead()
+    {
+        FParser.emplace();
+        FParser->body_limit(protocol::MaxFrameSize);
+        FStream.expires_after(FTimeout);
+        http::async_read(
+            FStream, FBuffer, *FParser, beast::bind_front_handler(&THTTPSession::OnRead, shared_from_this()));
+    }
+
+    void OnRead(beast::error_code ec, std::size_t)
+    {
+        if (ec == http::error::end_of_stream || ec == beast::error::timeout
+            || ec == net::error::operation_aborted)
+            return DoClose();
+        if (ec == http::error::body_limit)
+            return Answer(11, false,
+                JSONError(413, "Request body exceeds " + std::to_string(protocol::MaxFrameSize) + " bytes"));
+        if (ec == http::error::header_limit)
+            return Answer(11, false, JSONError(431, "Request header too large"));
+        if (ec)
+            return Answer(11, false, JSONError(400, "Malformed HTTP request: " + ec.message()));
+        auto& req = FParser->get();
+        TDSHTTPRequest request { std::string_view(req.method_string()), std::string_view(req.target()),
+            req.body() };
+        auto answer = FDispatcher.Handles(request.target)
+            ? FDispatcher.Dispatch(request)
+            : JSONError(404, "Path " + std::string(request.target.substr(0, 200)) + " not found");
+        Answer(req.version(), req.keep_alive(), std::move(answer));
+    }
+
+    void Answer(unsigned version, bool keepAlive, TDSHTTPResponse answer)
+    {
+        FResponse = MakeResponse(version, keepAlive, std::move(answer));
+        FStream.expires_after(FTimeout);
+        http::async_write(
+            FStream, FResponse, beast::bind_front_handler(&THTTPSession::OnWrite, shared_from_this()));
+    }
+
+    void OnWrite(beast::error_code ec, std::size_t)
+    {
+        if (ec || !FResponse.keep_alive())
+            return DoClose();
+        DoRead();
+    }
+
+    void DoClose()
+    {
+        beast::error_code ec;
+        FStream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        FStream.close();
+    }
+
+    beast::tcp_stream FStream;
+    beast::flat_buffer FBuffer;
+    std::optional<http::request_parser<http::string_body>> FParser;
+    http::response<http::string_body> FResponse;
+    const TDSHTTPWebDispatcher& FDispatcher;
+    std::chrono::milliseconds FTimeout;
+};
+
+// Accepts connections and starts a session on a strand of its own for each.
+class THTTPListener : public std::enable_shared_from_this<THTTPListener> {
+public:
+    THTTPListener(net::io_context& io, tcp::acceptor acceptor, const TDSHTTPWebDispatcher& dispatcher,
+        std::chrono::milliseconds timeout)
+        : FIO(io)
+        , FAcceptor(std::move(acceptor))
+        , FDispatcher(dispatcher)
+        , FTimeout(timeout)
+    { }
+
+    void DoAccept()
+    {
+        FAcceptor.async_accept(
+            net::make_strand(FIO), beast::bind_front_handler(&THTTPListener::OnAccept, shared_from_this()));
+    }
+
+private:
+    void OnAccept(beast::error_code ec, tcp::socket socket)
+    {
+        if (ec == net::error::operation_aborted)
+            return;
+        if (!ec) {
+            socket.set_option(tcp::no_delay(true), ec);
+            std::make_shared<THTTPSession>(std::move(socket), FDispatcher, FTimeout)->Run();
+        }
+        DoAccept();
+    }
+
+    net::io_context& FIO;
+    tcp::acceptor FAcceptor;
+    const TDSHTTPWebDispatcher& FDispatcher;
+    std::chrono::milliseconds FTimeout;
+};
+
+TDSHTTPService::TDSHTTPService(TDSServer& server)
+    : FServer(server)
+    , FDispatcher(server)
+{
+    FServer.RegisterTransport(*this);
+}
+
+TDSHTTPService::~TDSHTTPService()
+{
+    Stop();
+    FServer.UnregisterTransport(*this);
+}
+
+void TDSHTTPService::Start()
+{
+    std::lock_guard lock(FLock);
+    if (FIO)
+        return;
+    FDispatcher.RESTContext = RESTContext;
+    auto io = std::make_unique<net::io_context>();
+    beast::error_code ec;
+    auto address = net::ip::make_address(BindAddress, ec);
+    if (ec)
+        throw ESocketError("Invalid bind address \"" + BindAddress + "\": " + ec.message());
+    tcp::endpoint endpoint(address, HttpPort);
+    tcp::acceptor acceptor(*io);
+    auto fail = [&](const char* what) {
+        return ESocketError(std::string("Could not ") + what + " socket on port " + std::to_string(HttpPort)
+            + ": " + ec.message());
+    };
+    if (acceptor.open(endpoint.protocol(), ec))
+        throw fail("open");
+    acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (acceptor.bind(endpoint, ec))
+        throw fail("bind");
+    if (acceptor.listen(net::socket_base::max_listen_connections, ec))
+        throw fail("listen on");
+    FBoundPort = acceptor.local_endpoint().port();
+    FListener = std::make_shared<THTTPListener>(*io, std::move(acceptor), FDispatcher, ReadTimeout);
+    FListener->DoAccept();
+    auto threads = ThreadCount ? ThreadCount : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    for (unsigned i = 0; i < threads; ++i)
+        FThreads.emplace_back([raw = io.get()] { raw->run(); });
+    FIO = std::move(io);
+}
+
+void TDSHTTPService::Stop()
+{
+    std::lock_guard lock(FLock);
+    if (!FIO)
+        return;
+    FIO->stop();
+    for (auto& thread : FThreads)
+        thread.join();
+    FThreads.clear();
+    FListener.reset();
+    FIO.reset(); // frees the handlers still queued, and with them every session
+}
+
+std::uint16_t TDSHTTPService::BoundPort() const
+{
+    std::lock_guard lock(FLock);
+    return FBoundPort;
+}
+
+} // namespace remoting

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/remoting/TDSHTTPWebDispatcher.h"
+#include "platform/remoting/TDSTransport.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace remoting {
+
+class TDSServer;
+class THTTPListener;
+
+// HTTP/1.1 access to the server's classes through the REST mapping of TDSHTTPWebDispatcher, on
+// asynchronous Beast connections served by a few threads. Every read and write has a deadline
+// (ReadTimeout), so a client that sends half a request, or nothing, is cut off. It starts and stops
+// with its server like any transport; Active is kept as a stored setting only.
+class TDSHTTPService : public TDSTransport {
+public:
+    explicit TDSHTTPService(TDSServer& server);
+    ~TDSHTTPService() override;
+
+    std::uint16_t HttpPort { 8080 }; // 0: any free port, see BoundPort
+    std::string BindAddress { "0.0.0.0" };
+    std::string RESTContext { "rest" };
+    std::uint16_t DSPort { 211 };
+    bool Active { false };
+    std::chrono::milliseconds ReadTimeout { std::chrono::seconds(30) };
+    unsigned ThreadCount { 0 }; // 0: one per core, at most 8
+
+    void Start() override;
+    void Stop() override;
+    std::uint16_t BoundPort() const;
+
+private:
+    TDSServer& FServer;
+    TDSHTTPWebDispatcher FDispatcher;
+    mutable std::mutex FLock;
+    std::unique_ptr<boost::asio::io_context> FIO;
+    std::shared_ptr<THTTPListener> FListener;
+    std::vector<std::thread> FThreads;
+    std::uint16_t FBoundPort { 0 };
+};
+
+} // namespace remoting

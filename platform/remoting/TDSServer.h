@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/remoting/TDSClass.h"
+#include "platform/remoting/TDSSession.h"
+
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace remoting {
+
+class TDSServerClass;
+class TDSTransport;
+
+// One published method as the server finds it from a command text "Class.Method".
+struct TDSMethodRef {
+    TDSServerClass* serverClass { nullptr };
+    const TDSClass* cls { nullptr };
+    const TDSMethod* method { nullptr };
+};
+
+// The remote-method server: it holds the published classes and starts and stops the transports
+// that carry calls to them. Start and Stop are idempotent; Loaded() starts it when AutoStart is set,
+// as a container does once it has made and linked its components.
+class TDSServer {
+public:
+    TDSServer() = default;
+    ~TDSServer();
+    TDSServer(const TDSServer&) = delete;
+    TDSServer& operator=(const TDSServer&) = delete;
+
+    bool AutoStart { true };
+    bool HideDSAdmin { false };
+
+    void Loaded();
+    void Start();
+    void Stop();
+    bool Started() const;
+
+    // Finds "Class.Method"; fails with EMethodNotFound. Valid while the server runs.
+    TDSMethodRef FindMethod(std::string_view text) const;
+    // Runs the method in the session after checking the arguments against its parameters.
+    TDSValue Invoke(TDSSession& session, const TDSMethodRef& ref, std::span<TDSValue> args) const;
+
+    // For the components that link themselves to the server.
+    void RegisterClass(TDSServerClass& serverClass);
+    void UnregisterClass(TDSServerClass& serverClass);
+    void RegisterTransport(TDSTransport& transport);
+    void UnregisterTransport(TDSTransport& transport);
+
+private:
+    mutable std::mutex FLock;
+    bool FStarted { false };
+    std::vector<TDSServerClass*> FClasses;
+    std::vector<TDSTransport*> FTransports;
+    // Filled at Start and only read while running, so calls need no lock.
+    std::unordered_map<std::string, std::pair<TDSServerClass*, const TDSClass*>> FPublished;
+};
+
+} // namespace remoting

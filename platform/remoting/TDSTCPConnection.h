@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/remoting/TDSFrameChannel.h"
+
+namespace remoting {
+
+class TDSServer;
+class TDSSession;
+
+// Serves one TCP connection on the thread that calls Run: prepare and call requests one after
+// another, with the call-backs of a call on the same connection. The session, with every instance
+// the connection made, lives exactly as long as Run.
+class TDSTCPConnection {
+public:
+    TDSTCPConnection(TDSServer& server, boost::asio::ip::tcp::socket socket, std::size_t readChunk);
+
+    void Run() noexcept;
+    void Shutdown() noexcept { FChannel.Shutdown(); }
+
+private:
+    void Serve(TDSSession& session, const protocol::TFrame& frame);
+    void Prepare(std::string_view text);
+    void Call(TDSSession& session, std::string_view body);
+    void ReplyError(const char* className, const std::string& message) noexcept;
+
+    TDSServer& FServer;
+    TDSFrameChannel FChannel;
+};
+
+} // namespace remoting

@@ -1,0 +1,82 @@
+#include "platform/remoting/tests/RawClient.h"
+#include "platform/remoting/tests/ServerFixture.h"
+
+namespace remoting::test {
+namespace {
+
+class HTTPTest : public ServerFixture {
+protected:
+    static std::string Request(
+        const std::string& method, const std::string& target, const std::string& body = {}, bool close = true)
+    {
+        return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            + (close ? "Connection: close\r\n" : "") + "Content-Length: " + std::to_string(body.size())
+            + "\r\n\r\n" + body;
+    }
+
+    std::string Exchange(const std::string& request)
+    {
+        RawClient client(HTTP.BoundPort());
+        client.Send(request);
+        return client.ReadToEnd();
+    }
+
+    static std::string BodyOf(const std::string& response)
+    {
+        auto end = response.find("\r\n\r\n");
+        return end == std::string::npos ? std::string {} : response.substr(end + 4);
+    }
+};
+
+TEST_F(HTTPTest, AnswersRESTCallsOverLoopback)
+{
+    auto get = Exchange(Request("GET", "/remoting/rest/TTestMethods/Reverse/Hello%20World"));
+    EXPECT_TRUE(get.starts_with("HTTP/1.1 200 OK\r\n")) << get;
+    EXPECT_NE(get.find("Content-Type: application/json\r\n"), std::string::npos);
+    EXPECT_EQ(BodyOf(get), R"({"result":["dlroW olleH"]})");
+
+    auto post = Exchange(Request("POST", "/remoting/rest/TTestMethods/Describe", R"(["abc"])"));
+    EXPECT_EQ(BodyOf(post), R"({"result":[{"Value":"abc","Length":3}]})");
+
+    auto missing = Exchange(Request("GET", "/elsewhere"));
+    EXPECT_TRUE(missing.starts_with("HTTP/1.1 404 ")) << missing;
+    EXPECT_EQ(BodyOf(missing), R"({"error":"Path /elsewhere not found"})");
+
+    auto failing = Exchange(Request("GET", "/remoting/rest/TTestMethods/Fail/z"));
+    EXPECT_TRUE(failing.starts_with("HTTP/1.1 500 ")) << failing;
+}
+
+TEST_F(HTTPTest, KeepsTheConnectionForTheNextRequest)
+{
+    RawClient client(HTTP.BoundPort());
+    client.Send(Request("GET", "/remoting/rest/TTestMethods/Reverse/ab", {}, false)
+        + Request("GET", "/remoting/rest/TTestMethods/Reverse/cd"));
+    auto both = client.ReadToEnd();
+    EXPECT_NE(both.find(R"({"result":["ba"]})"), std::string::npos) << both;
+    EXPECT_NE(both.find(R"({"result":["dc"]})"), std::string::npos) << both;
+}
+
+TEST_F(HTTPTest, CutsOffClientsThatHoldHalfARequestOrNothing)
+{
+    RawClient half(HTTP.BoundPort());
+    half.Send("GET /remoting/rest/TTestMethods/Reverse/a HTTP/1.1\r\nHost: x\r\n");
+    RawClient silent(HTTP.BoundPort());
+    bool closed = false;
+    EXPECT_EQ(half.ReadToEnd(&closed), "");
+    EXPECT_TRUE(closed);
+    closed = false;
+    silent.ReadToEnd(&closed);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(
+        BodyOf(Exchange(Request("GET", "/remoting/rest/TTestMethods/Reverse/ok"))), R"({"result":["ko"]})");
+}
+
+TEST_F(HTTPTest, AnswersMalformedRequestsWithAnError)
+{
+    auto reply = Exchange("NONSENSE\r\n\r\n");
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 400 ")) << reply;
+    EXPECT_TRUE(BodyOf(reply).starts_with(R"({"error":"Malformed HTTP request)")) << reply;
+}
+
+} // namespace
+} // namespace remoting::test

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/remoting/TDBXCommand.h"
+#include "platform/remoting/TDBXConnection.h"
+#include "platform/remoting/TDSHTTPService.h"
+#include "platform/remoting/TDSServer.h"
+#include "platform/remoting/TDSServerClass.h"
+#include "platform/remoting/TDSTCPServerTransport.h"
+#include "platform/remoting/tests/TestMethods.h"
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace remoting::test {
+
+// A running server with the test class on both transports, on ephemeral loopback ports.
+class ServerFixture : public ::testing::Test {
+protected:
+    ServerFixture()
+    {
+        ServerClass.OnGetClass = [](TDSServerClass&, const TDSClass*& cls) { cls = &TTestMethods::Class(); };
+        TCP.Port = 0;
+        TCP.BindAddress = "127.0.0.1";
+        HTTP.HttpPort = 0;
+        HTTP.BindAddress = "127.0.0.1";
+        HTTP.ReadTimeout = std::chrono::milliseconds(300);
+        HTTP.ThreadCount = 2;
+        Server.Start();
+    }
+    // The server stops before the components it serves go.
+    ~ServerFixture() override { Server.Stop(); }
+
+    std::unique_ptr<TDBXConnection> Connect()
+    {
+        auto connection = std::make_unique<TDBXConnection>();
+        connection->Open("127.0.0.1", TCP.BoundPort());
+        return connection;
+    }
+
+    static std::unique_ptr<TDBXCommand> Command(TDBXConnection& connection, const std::string& text)
+    {
+        auto command = connection.CreateCommand();
+        command->CommandType = TDBXCommand::ServerMethod;
+        command->Text = text;
+        command->Prepare();
+        return command;
+    }
+
+    // Waits up to two seconds for a condition that another thread makes true.
+    static bool Eventually(const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 200 && !condition(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return condition();
+    }
+
+    TDSServer Server;
+    TDSTCPServerTransport TCP { Server };
+    TDSHTTPService HTTP { Server };
+    TDSServerClass ServerClass { Server };
+};
+
+} // namespace remoting::test

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/remoting/TDBXCallback.h"
+#include "platform/remoting/TDSClass.h"
+#include "platform/rtl/Stream.h"
+
+#include <atomic>
+#include <boost/json/object.hpp>
+#include <memory>
+#include <string>
+
+namespace remoting::test {
+
+// A small published class that exercises every parameter kind. It counts its live instances, so
+// tests can see sessions being made and freed, and its calls, so they can tell sessions apart.
+class TTestMethods {
+public:
+    TTestMethods() { ++Live; }
+    ~TTestMethods() { --Live; }
+    TTestMethods(const TTestMethods&) = delete;
+    TTestMethods& operator=(const TTestMethods&) = delete;
+
+    static inline std::atomic<int> Live { 0 };
+
+    std::u16string Reverse(std::u16string_view value) { return { value.rbegin(), value.rend() }; }
+    boost::json::object Describe(std::u16string_view value);
+    boost::json::value Echo(const boost::json::value& value) { return value; }
+    std::u16string Fail(std::u16string_view value);
+    // The number of calls this instance has served, this one included.
+    std::u16string Calls() { return std::u16string(1, static_cast<char16_t>(u'0' + ++FCalls)); }
+    // Calls back {"Word": w} for every space-separated word of the stream until an answer is false;
+    // the result holds each answer's JSON text on a line of its own.
+    std::unique_ptr<rtl::TMemoryStream> Words(TDBXCallback* callback, rtl::TStream* stream);
+    // Gives back the stream's bytes unchanged.
+    std::unique_ptr<rtl::TMemoryStream> Copy(rtl::TStream* stream);
+
+    static const TDSClass& Class();
+
+private:
+    int FCalls { 0 };
+};
+
+} // namespace remoting::test

@@ -1,0 +1,23 @@
+#include "vislist/MainForm.h"
+
+#include "platform/ui/TApplication.h"
+#include "ui_MainForm.h"
+
+namespace vislist {
+
+TForm17::TForm17(QWidget* parent)
+    : QWidget(parent)
+    , FUi(std::make_unique<Ui::TForm17>())
+{
+    FUi->setupUi(this);
+    connect(FUi->Button1, &QPushButton::clicked, this, ui::Guard([this] { Button1Click(); }));
+}
+
+TForm17::~TForm17() = default;
+
+void TForm17::Button1Click()
+{
+    FUi->ListBox1->clear();
+}
+
+} // namespace vislist
