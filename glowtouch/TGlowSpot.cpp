@@ -122,15 +122,17 @@ void TGlowSpot::Disconnect()
         FManipulatorCookie = 0;
 }
 
-void TGlowSpot::ManipulationStarted(float, float) { }
+void TGlowSpot::ManipulationStarted(float, float)
+{ }
 
-void TGlowSpot::ManipulationDelta(float, float, float translationDeltaX, float translationDeltaY, float, float,
-    float, float, float, float, float, float)
+void TGlowSpot::ManipulationDelta(float, float, float translationDeltaX, float translationDeltaY, float,
+    float, float, float, float, float, float, float)
 {
     X += RoundHalfToEven(translationDeltaX);
     Y += RoundHalfToEven(translationDeltaY);
 }
 
-void TGlowSpot::ManipulationCompleted(float, float, float, float, float, float, float) { }
+void TGlowSpot::ManipulationCompleted(float, float, float, float, float, float, float)
+{ }
 
 } // namespace glowtouch

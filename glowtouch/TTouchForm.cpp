@@ -25,7 +25,8 @@ constexpr std::uint32_t MouseTouchID = 0;
 std::uint32_t GetTickCount()
 {
     using namespace std::chrono;
-    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<std::uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 // The character a key press types, with Escape as character 27; null for keys that type none.
@@ -82,7 +83,8 @@ TTouchForm::TTouchForm(QWidget* parent)
         = AddButton("Keyboard", { 140, 650, 240, 730 }, dsNormal, true, &TTouchForm::KeyboardButtonClick);
     FEnglishButton
         = AddButton("English", { 40, 400, 120, 480 }, dsPressed, false, &TTouchForm::EnglishButtonClick);
-    FFrenchButton = AddButton("French", { 140, 400, 220, 480 }, dsNormal, false, &TTouchForm::FrenchButtonClick);
+    FFrenchButton
+        = AddButton("French", { 140, 400, 220, 480 }, dsNormal, false, &TTouchForm::FrenchButtonClick);
     FSpot = nullptr;
 }
 
@@ -245,8 +247,8 @@ void TTouchForm::WMTouch(touch::TTouchMessage& message)
 {
     std::vector<touch::TOUCHINPUT> inputs(message.InputCount());
     // Records that cannot be read are not made up: the message goes to default processing.
-    if (!touch::GetTouchInputInfo(message.InputHandle(), message.InputCount(), inputs.data(),
-            sizeof(touch::TOUCHINPUT)))
+    if (!touch::GetTouchInputInfo(
+            message.InputHandle(), message.InputCount(), inputs.data(), sizeof(touch::TOUCHINPUT)))
         return;
     // An error leaves the handle open; default processing then closes it, and the error travels on.
     for (const auto& input : inputs)
