@@ -54,6 +54,14 @@ void TForm21::FormCreate(QObject*)
     FDict.clear();
 }
 
+bool TForm21::event(QEvent* event)
+{
+    // Shown without HandleNeeded first, the windows are made now.
+    if (event->type() == QEvent::Show)
+        HandleNeeded();
+    return QWidget::event(event);
+}
+
 void TForm21::HandleNeeded()
 {
     touch::RegisterTouchWindow(this, 0);
@@ -181,7 +189,7 @@ int TForm21::TopItemAt(ui::D2D_POINT_2F Point) const
 QPointF TForm21::PanelPoint(const touch::TOUCHINPUT& input) const
 {
     const QPointF physical(input.x / 100.0, input.y / 100.0);
-    return D2DPanel->mapFromGlobal(physical / D2DPanel->devicePixelRatioF());
+    return mapFromGlobal(physical / devicePixelRatioF());
 }
 
 void TForm21::ItemTouch(QObject* Sender, TTouchPoints TouchPoints, bool& Handled)
