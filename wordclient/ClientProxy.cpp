@@ -69,7 +69,8 @@ std::shared_ptr<rtl::TStream> TServerMethodsClient::ReverseWordsInStream(
 {
     auto& command = Command(FReverseWordsInStreamCommand, "TServerMethods.ReverseWordsInStream");
     command.Parameters()[0].Value().SetCallbackValue(std::move(ACallback));
-    command.Parameters()[1].Value().SetStream(AStream, FInstanceOwner); // AStream lives to the end of the call
+    command.Parameters()[1].Value().SetStream(
+        AStream, FInstanceOwner); // AStream lives to the end of the call
     command.ExecuteUpdate();
     return command.Parameters()[2].Value().GetStream(FInstanceOwner);
 }

@@ -1,6 +1,7 @@
 #include "wordclient/MainForm.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TStreamReader.h"
@@ -113,7 +114,8 @@ void TForm1::Button1Click()
 
     auto answer = proxy.ReverseWordsInStream(std::move(adapter), request);
     // The service answers in the code page it was sent; a byte-order mark would say otherwise.
-    QString result = QString::fromStdU16String(rtl::TStreamReader(*answer, rtl::TEncoding::ANSI, true, 1024).ReadToEnd());
+    QString result = QString::fromStdU16String(
+        rtl::TStreamReader(*answer, rtl::TEncoding::ANSI, true, 1024).ReadToEnd());
     result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     FUi->Memo1->setPlainText(result);
     ui::ShowMessage(QString::asprintf("Count: %d", closure->LCount));

@@ -26,14 +26,14 @@ constexpr TDriverDefault kRemotingDefaults[] = {
 bool SameName(std::string_view a, std::string_view b)
 {
     auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-        return lower(x) == lower(y);
-    });
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool IsLineOf(std::string_view line, std::string_view name)
 {
-    return line.size() > name.size() && line[name.size()] == '=' && SameName(line.substr(0, name.size()), name);
+    return line.size() > name.size() && line[name.size()] == '='
+        && SameName(line.substr(0, name.size()), name);
 }
 
 int ParseNumber(const std::string& text, int min, int max, const char* what)
@@ -50,7 +50,8 @@ int ParseNumber(const std::string& text, int min, int max, const char* what)
 
 std::string TSQLConnection::ParamValue(std::string_view name) const
 {
-    auto line = std::find_if(Params.rbegin(), Params.rend(), [&](const auto& l) { return IsLineOf(l, name); });
+    auto line
+        = std::find_if(Params.rbegin(), Params.rend(), [&](const auto& l) { return IsLineOf(l, name); });
     if (line != Params.rend())
         return line->substr(name.size() + 1);
     for (const auto& d : kRemotingDefaults)

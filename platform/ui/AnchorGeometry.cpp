@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <QList>
 #include <QString>
 #include <algorithm>
 
@@ -47,10 +48,11 @@ TAnchorSet TAnchorSet::Parse(QStringView text)
     return anchors;
 }
 
-QRect AnchoredGeometry(const QRect& design, const QSize& designParent, const QSize& parent, TAnchorSet anchors)
+QRect AnchoredGeometry(
+    const QRect& design, const QSize& designParent, const QSize& parent, TAnchorSet anchors)
 {
-    auto x = AnchoredSpan({ design.x(), design.width() }, anchors.left, anchors.right,
-        parent.width() - designParent.width());
+    auto x = AnchoredSpan(
+        { design.x(), design.width() }, anchors.left, anchors.right, parent.width() - designParent.width());
     auto y = AnchoredSpan({ design.y(), design.height() }, anchors.top, anchors.bottom,
         parent.height() - designParent.height());
     return { x.start, y.start, x.length, y.length };

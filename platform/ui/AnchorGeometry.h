@@ -22,6 +22,7 @@ struct TAnchorSet {
 
 // Where a control designed at `design` in a parent of `designParent` goes when the parent is
 // `parent` in size. A stretched side never grows below zero.
-QRect AnchoredGeometry(const QRect& design, const QSize& designParent, const QSize& parent, TAnchorSet anchors);
+QRect AnchoredGeometry(
+    const QRect& design, const QSize& designParent, const QSize& parent, TAnchorSet anchors);
 
 } // namespace ui

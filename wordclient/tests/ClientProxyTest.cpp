@@ -79,18 +79,19 @@ TEST_F(ClientProxyTest, ReverseWordsInStreamReportsEveryWordThroughTheAdapter)
     std::vector<std::string> seen;
     TServerMethodsClient proxy(&connection, false);
     auto request = std::make_shared<rtl::TStringStream>(text);
-    auto answer = proxy.ReverseWordsInStream(
-        std::make_unique<TDSCallbackWithMethod>([&](const json::value& Args) {
-            seen.push_back(json::serialize(Args));
-            return json::value(nullptr); // anything but false goes on
-        }),
-        request);
+    auto answer
+        = proxy.ReverseWordsInStream(std::make_unique<TDSCallbackWithMethod>([&](const json::value& Args) {
+              seen.push_back(json::serialize(Args));
+              return json::value(nullptr); // anything but false goes on
+          }),
+            request);
 
     const auto reference = ReferenceRun(text, 0);
     ASSERT_EQ(seen.size(), reference.words.size());
     for (std::size_t i = 0; i < seen.size(); ++i)
         EXPECT_EQ(seen[i],
-            R"({"Original":")" + reference.words[i].first + R"(","Reverse":")" + reference.words[i].second + R"("})");
+            R"({"Original":")" + reference.words[i].first + R"(","Reverse":")" + reference.words[i].second
+                + R"("})");
     EXPECT_EQ(Text(*answer), reference.answer);
     EXPECT_EQ(reference.answer, "  ecnO nopu a thgindim, yraerd -\r\nelihw I derednop\r\n");
 }
@@ -150,7 +151,8 @@ TEST_F(ClientProxyTest, WithInstanceOwnershipTheCommandHoldsBothStreams)
         EXPECT_FALSE(requestAlive.expired());
         EXPECT_FALSE(answerAlive.expired());
 
-        auto next = proxy.ReverseWordsInStream(TCountingMethod().Adapter(), std::make_shared<rtl::TStringStream>("x"));
+        auto next = proxy.ReverseWordsInStream(
+            TCountingMethod().Adapter(), std::make_shared<rtl::TStringStream>("x"));
         EXPECT_TRUE(requestAlive.expired()) << "the next stream frees the one before";
         EXPECT_TRUE(answerAlive.expired()) << "the next result frees the one before";
         answerAlive = next;
@@ -163,9 +165,10 @@ TEST_F(ClientProxyTest, AnErrorInTheCallableReachesTheCallerWithItsClassAndMessa
     TServerMethodsClient proxy(&connection, false);
     auto request = std::make_shared<rtl::TStringStream>("abc def");
     try {
-        proxy.ReverseWordsInStream(std::make_unique<TDSCallbackWithMethod>([](const json::value&) -> json::value {
-            throw rtl::EConvertError("'x' is not a valid integer value");
-        }),
+        proxy.ReverseWordsInStream(
+            std::make_unique<TDSCallbackWithMethod>([](const json::value&) -> json::value {
+                throw rtl::EConvertError("'x' is not a valid integer value");
+            }),
             request);
         ADD_FAILURE() << "no error";
     } catch (const rtl::Exception& e) {
@@ -193,8 +196,8 @@ TEST(ClientProxyErrorTest, ANullConnectionMakesNoProxy)
 TEST(DSUtilsTest, TheAdapterForwardsTheCallablesAnswerUntouched)
 {
     const json::value argument = json::parse(R"({"Original":"ab","Reverse":"ba"})");
-    for (const json::value& answer : { json::value(true), json::value(false), json::value(nullptr),
-             json::parse(R"({"a":[1,2]})") }) {
+    for (const json::value& answer :
+        { json::value(true), json::value(false), json::value(nullptr), json::parse(R"({"a":[1,2]})") }) {
         const json::value* seen = nullptr;
         TDSCallbackWithMethod adapter([&](const json::value& Args) {
             seen = &Args;

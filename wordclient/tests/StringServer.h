@@ -28,7 +28,8 @@ public:
     {
         FTransport.Port = 0;
         FTransport.BindAddress = "127.0.0.1";
-        FServerClass.OnGetClass = [this](remoting::TDSServerClass&, const remoting::TDSClass*& c) { c = &FClass; };
+        FServerClass.OnGetClass
+            = [this](remoting::TDSServerClass&, const remoting::TDSClass*& c) { c = &FClass; };
         FServer.Start();
     }
     ~TStringServer() { FServer.Stop(); }

@@ -14,7 +14,7 @@ TEST(StrToIntTest, ReadsSignedDecimalsAcrossTheWholeRange)
     };
     for (const Case& c : { Case { u"0", 0 }, Case { u"10000", 10000 }, Case { u"-5", -5 }, Case { u"+7", 7 },
              Case { u"007", 7 }, Case { u"2147483647", 2147483647 }, Case { u"-2147483648", INT32_MIN } })
-        EXPECT_EQ(rtl::StrToInt(c.text), c.value) << rtl::StrToInt(c.text);
+        EXPECT_EQ(rtl::StrToInt(c.text), c.value) << c.value;
 }
 
 TEST(StrToIntTest, AnythingElseIsAConvertErrorQuotingTheText)

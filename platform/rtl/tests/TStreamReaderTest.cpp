@@ -18,7 +18,11 @@ TEST(TStreamReaderTest, ByteOrderMarkDecidesElseTheGivenEncoding)
         { "UTF-8 without a mark", "\xC3\xA9t\xC3\xA9", rtl::TEncoding::UTF8, u"\u00E9t\u00E9" },
         { "8-bit without a mark", "\xC9t\xE9 \x80", rtl::TEncoding::ANSI, u"\u00C9t\u00E9 \u20AC" },
         { "UTF-8 mark over ANSI", "\xEF\xBB\xBF\xC3\xA9", rtl::TEncoding::ANSI, u"\u00E9" },
-        { "UTF-16 LE mark", std::string("\xFF\xFE" "a\0\xAC\x20", 6), rtl::TEncoding::UTF8, u"a\u20AC" },
+        { "UTF-16 LE mark",
+            std::string("\xFF\xFE"
+                        "a\0\xAC\x20",
+                6),
+            rtl::TEncoding::UTF8, u"a\u20AC" },
         { "UTF-16 BE mark", std::string("\xFE\xFF\0a\x20\xAC", 6), rtl::TEncoding::ANSI, u"a\u20AC" },
         { "empty", "", rtl::TEncoding::UTF8, u"" },
     };
