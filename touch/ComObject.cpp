@@ -74,7 +74,7 @@ std::string SysErrorMessage(HRESULT code)
     case REGDB_E_CLASSNOTREG:
         return "Class not registered";
     default:
-        return "Unspecified error";
+        return "Operation failed";
     }
 }
 

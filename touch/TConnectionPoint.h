@@ -36,6 +36,11 @@ public:
         if (FSinks.empty())
             return;
         RefPtr<IUnknown> keepOwner(&FOwner);
+        if (FSinks.size() == 1) {
+            RefPtr<_IManipulationEvents> sink = FSinks.front().Sink;
+            raise(*sink);
+            return;
+        }
         std::vector<RefPtr<_IManipulationEvents>> sinks;
         sinks.reserve(FSinks.size());
         for (auto& connection : FSinks)

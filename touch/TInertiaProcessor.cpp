@@ -9,28 +9,34 @@ namespace touch {
 
 namespace {
 
-void CheckFinite(float value, const char* what)
+// Each answers the value if the processor can use it, and raises otherwise.
+
+float Finite(float value, const char* what)
 {
     if (!std::isfinite(value))
         throw rtl::EArgumentException(std::string(what) + " must be a finite number");
+    return value;
 }
 
-void CheckBoundary(float value)
+float Boundary(float value)
 {
     if (std::isnan(value))
         throw rtl::EArgumentException("A boundary must be a number");
+    return value;
 }
 
-void CheckMargin(float value)
+float Margin(float value)
 {
     if (!std::isfinite(value) || value < 0)
         throw rtl::EArgumentException("An elastic margin must be a finite number not below zero");
+    return value;
 }
 
-void CheckDeceleration(float value)
+float Deceleration(float value)
 {
     if (!std::isfinite(value) || !(value > 0))
         throw rtl::EArgumentException("A deceleration must be a finite number above zero");
+    return value;
 }
 
 } // namespace
@@ -49,23 +55,80 @@ void TInertiaProcessor::Set(float& field, float value)
     FStartTime = FClock();
 }
 
-// clang-format off
-void TInertiaProcessor::put_InitialOriginX(float x) { CheckFinite(x, "An origin"); Set(FSettings.OriginX, x); }
-void TInertiaProcessor::put_InitialOriginY(float y) { CheckFinite(y, "An origin"); Set(FSettings.OriginY, y); }
-void TInertiaProcessor::put_InitialVelocityX(float x) { CheckFinite(x, "A velocity"); Set(FSettings.VelocityX, x); }
-void TInertiaProcessor::put_InitialVelocityY(float y) { CheckFinite(y, "A velocity"); Set(FSettings.VelocityY, y); }
-void TInertiaProcessor::put_InitialAngularVelocity(float velocity) { CheckFinite(velocity, "A velocity"); Set(FSettings.AngularVelocity, velocity); }
-void TInertiaProcessor::put_BoundaryLeft(float left) { CheckBoundary(left); Set(FSettings.Left, left); }
-void TInertiaProcessor::put_BoundaryTop(float top) { CheckBoundary(top); Set(FSettings.Top, top); }
-void TInertiaProcessor::put_BoundaryRight(float right) { CheckBoundary(right); Set(FSettings.Right, right); }
-void TInertiaProcessor::put_BoundaryBottom(float bottom) { CheckBoundary(bottom); Set(FSettings.Bottom, bottom); }
-void TInertiaProcessor::put_ElasticMarginLeft(float left) { CheckMargin(left); Set(FSettings.MarginLeft, left); }
-void TInertiaProcessor::put_ElasticMarginTop(float top) { CheckMargin(top); Set(FSettings.MarginTop, top); }
-void TInertiaProcessor::put_ElasticMarginRight(float right) { CheckMargin(right); Set(FSettings.MarginRight, right); }
-void TInertiaProcessor::put_ElasticMarginBottom(float bottom) { CheckMargin(bottom); Set(FSettings.MarginBottom, bottom); }
-void TInertiaProcessor::put_DesiredDeceleration(float deceleration) { CheckDeceleration(deceleration); Set(FSettings.Deceleration, deceleration); }
-void TInertiaProcessor::put_DesiredAngularDeceleration(float deceleration) { CheckDeceleration(deceleration); Set(FSettings.AngularDeceleration, deceleration); }
-// clang-format on
+void TInertiaProcessor::put_InitialOriginX(float x)
+{
+    Set(FSettings.OriginX, Finite(x, "An origin"));
+}
+
+void TInertiaProcessor::put_InitialOriginY(float y)
+{
+    Set(FSettings.OriginY, Finite(y, "An origin"));
+}
+
+void TInertiaProcessor::put_InitialVelocityX(float x)
+{
+    Set(FSettings.VelocityX, Finite(x, "A velocity"));
+}
+
+void TInertiaProcessor::put_InitialVelocityY(float y)
+{
+    Set(FSettings.VelocityY, Finite(y, "A velocity"));
+}
+
+void TInertiaProcessor::put_InitialAngularVelocity(float velocity)
+{
+    Set(FSettings.AngularVelocity, Finite(velocity, "A velocity"));
+}
+
+void TInertiaProcessor::put_BoundaryLeft(float left)
+{
+    Set(FSettings.Left, Boundary(left));
+}
+
+void TInertiaProcessor::put_BoundaryTop(float top)
+{
+    Set(FSettings.Top, Boundary(top));
+}
+
+void TInertiaProcessor::put_BoundaryRight(float right)
+{
+    Set(FSettings.Right, Boundary(right));
+}
+
+void TInertiaProcessor::put_BoundaryBottom(float bottom)
+{
+    Set(FSettings.Bottom, Boundary(bottom));
+}
+
+void TInertiaProcessor::put_ElasticMarginLeft(float left)
+{
+    Set(FSettings.MarginLeft, Margin(left));
+}
+
+void TInertiaProcessor::put_ElasticMarginTop(float top)
+{
+    Set(FSettings.MarginTop, Margin(top));
+}
+
+void TInertiaProcessor::put_ElasticMarginRight(float right)
+{
+    Set(FSettings.MarginRight, Margin(right));
+}
+
+void TInertiaProcessor::put_ElasticMarginBottom(float bottom)
+{
+    Set(FSettings.MarginBottom, Margin(bottom));
+}
+
+void TInertiaProcessor::put_DesiredDeceleration(float deceleration)
+{
+    Set(FSettings.Deceleration, Deceleration(deceleration));
+}
+
+void TInertiaProcessor::put_DesiredAngularDeceleration(float deceleration)
+{
+    Set(FSettings.AngularDeceleration, Deceleration(deceleration));
+}
 
 void TInertiaProcessor::Start()
 {

@@ -53,9 +53,16 @@ TManipulationProcessor::Point TManipulationProcessor::Centroid() const
     return { sum.X / n, sum.Y / n };
 }
 
+TManipulationProcessor::Totals TManipulationProcessor::Cumulative() const
+{
+    return { static_cast<float>(FTranslationX), static_cast<float>(FTranslationY), static_cast<float>(FScale),
+        static_cast<float>(FExpansion), static_cast<float>(FRotation) };
+}
+
 void TManipulationProcessor::AddSample()
 {
     double now = FClock();
+    FLastSampleTime = now;
     FVelocityX.AddSample(now, FTranslationX);
     FVelocityY.AddSample(now, FTranslationY);
     FAngularVelocity.AddSample(now, FRotation);
@@ -93,19 +100,25 @@ void TManipulationProcessor::ProcessUp(std::uint32_t manipulatorId, float x, flo
     auto* contact = Find(manipulatorId);
     if (!contact)
         return;
-    MoveContact(*contact, x, y);
-    // The handlers of that move may have fed this processor in turn; look the contact up again.
-    contact = Find(manipulatorId);
-    if (!contact)
-        return;
+    if (contact->X != x || contact->Y != y) {
+        MoveContact(*contact, x, y);
+        // The handlers of that move may have fed this processor in turn; look the contact up again.
+        contact = Find(manipulatorId);
+        if (!contact)
+            return;
+    } else if (FClock() - FLastSampleTime > TVelocityTracker::StopMilliseconds) {
+        // A lift in place says nothing new about the motion, unless it comes so late that the
+        // finger must have rested first.
+        AddSample();
+    }
     Point origin = Centroid();
     FContacts.erase(FContacts.begin() + (contact - FContacts.data()));
     if (!FContacts.empty())
         return;
-    FEvents.RaiseEvent([&, this](_IManipulationEvents& sink) {
+    const Totals total = Cumulative();
+    FEvents.RaiseEvent([&](_IManipulationEvents& sink) {
         sink.ManipulationCompleted(static_cast<float>(origin.X), static_cast<float>(origin.Y),
-            static_cast<float>(FTranslationX), static_cast<float>(FTranslationY), static_cast<float>(FScale),
-            static_cast<float>(FExpansion), static_cast<float>(FRotation));
+            total.TranslationX, total.TranslationY, total.Scale, total.Expansion, total.Rotation);
     });
 }
 
@@ -151,12 +164,13 @@ void TManipulationProcessor::MoveContact(Contact& moved, double x, double y)
 
     if (dx == 0 && dy == 0 && scale == 1 && rotation == 0)
         return;
-    FEvents.RaiseEvent([&, this](_IManipulationEvents& sink) {
+    // Sinks see the values of this move, whatever an earlier sink feeds the processor meanwhile.
+    const Totals total = Cumulative();
+    FEvents.RaiseEvent([&](_IManipulationEvents& sink) {
         sink.ManipulationDelta(static_cast<float>(after.X), static_cast<float>(after.Y),
             static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(scale),
-            static_cast<float>(expansion), static_cast<float>(rotation), static_cast<float>(FTranslationX),
-            static_cast<float>(FTranslationY), static_cast<float>(FScale), static_cast<float>(FExpansion),
-            static_cast<float>(FRotation));
+            static_cast<float>(expansion), static_cast<float>(rotation), total.TranslationX,
+            total.TranslationY, total.Scale, total.Expansion, total.Rotation);
     });
 }
 

@@ -41,6 +41,9 @@ private:
     struct Point {
         double X, Y;
     };
+    struct Totals {
+        float TranslationX, TranslationY, Scale, Expansion, Rotation;
+    };
 
     TManipulationProcessor();
 
@@ -49,10 +52,12 @@ private:
     // Moves one contact and raises the change of the manipulation, if there is any.
     void MoveContact(Contact& contact, double x, double y);
     void AddSample();
+    Totals Cumulative() const;
 
     std::vector<Contact> FContacts;
     double FTranslationX = 0, FTranslationY = 0, FScale = 1, FExpansion = 0, FRotation = 0;
     TVelocityTracker FVelocityX, FVelocityY, FAngularVelocity;
+    double FLastSampleTime = 0;
     TClock FClock;
     TConnectionPoint FEvents;
 };

@@ -77,7 +77,7 @@ bool TTouchWindowAdapter::eventFilter(QObject* watched, QEvent* event)
     case QEvent::TouchEnd:
     case QEvent::TouchCancel: {
         auto& touchEvent = static_cast<QTouchEvent&>(*event);
-        if (touchEvent.device()->type() != QInputDevice::DeviceType::TouchScreen)
+        if (touchEvent.device()->type() != QInputDevice::DeviceType::TouchScreen || LandsOnChild(touchEvent))
             return false;
         auto inputs = event->type() == QEvent::TouchCancel ? Cancel(touchEvent) : Translate(touchEvent);
         event->accept();
@@ -88,6 +88,16 @@ bool TTouchWindowAdapter::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+bool TTouchWindowAdapter::LandsOnChild(const QTouchEvent& event) const
+{
+    // A touch that begins on a child control belongs to that control, as if it were a window of its
+    // own: left unaccepted, it reaches the control as mouse input.
+    if (event.type() != QEvent::TouchBegin || event.points().isEmpty())
+        return false;
+    const QPointF global = event.points().first().globalPosition();
+    return FWindow->childAt(FWindow->mapFromGlobal(global).toPoint()) != nullptr;
 }
 
 bool TTouchWindowAdapter::Deliver(QWidget* window, std::vector<TOUCHINPUT> inputs)
@@ -109,11 +119,13 @@ std::vector<TOUCHINPUT> TTouchWindowAdapter::Translate(const QTouchEvent& event)
     std::vector<TOUCHINPUT> inputs;
     inputs.reserve(event.points().size());
     for (const QEventPoint& point : event.points()) {
-        Contact& contact = ContactFor(event.pointingDevice(), point.id());
+        Contact* contact = ContactFor(event.pointingDevice(), point);
+        if (!contact)
+            continue;
         TOUCHINPUT input {};
         input.x = Hundredths(point.globalPosition().x(), ratio);
         input.y = Hundredths(point.globalPosition().y(), ratio);
-        input.dwID = contact.TouchId;
+        input.dwID = contact->TouchId;
         input.dwFlags = FlagsFor(point.state());
         input.dwTime = time;
         const QSizeF contactArea = point.ellipseDiameters();
@@ -122,38 +134,50 @@ std::vector<TOUCHINPUT> TTouchWindowAdapter::Translate(const QTouchEvent& event)
             input.cxContact = static_cast<std::uint32_t>(Hundredths(contactArea.width(), ratio));
             input.cyContact = static_cast<std::uint32_t>(Hundredths(contactArea.height(), ratio));
         }
-        contact.Last = input;
+        contact->Last = input;
         inputs.push_back(input);
     }
     // Lifted fingers give up their ids only now, so that no id appears twice in one message.
-    std::erase_if(FContacts, [](const Contact& c) { return (c.Last.dwFlags & TOUCHEVENTF_UP) != 0; });
+    std::erase_if(FContacts, [](const Contact& c) { return c.Lifted; });
     return inputs;
 }
 
 std::vector<TOUCHINPUT> TTouchWindowAdapter::Cancel(const QTouchEvent& event)
 {
-    // The system took the touch away: every finger of the device lifts where it was last seen.
+    // The system took the touch away: every finger of the device lifts where it was last seen. The
+    // contacts stay, without ids, to swallow whatever Qt still reports of them until they lift.
     std::vector<TOUCHINPUT> inputs;
-    const auto time = static_cast<std::uint32_t>(event.timestamp());
-    std::erase_if(FContacts, [&](const Contact& c) {
-        if (c.Device != event.pointingDevice())
-            return false;
-        TOUCHINPUT input = c.Last;
+    for (Contact& contact : FContacts) {
+        if (contact.Device != event.pointingDevice() || contact.TouchId == 0)
+            continue;
+        TOUCHINPUT input = contact.Last;
         input.dwFlags = TOUCHEVENTF_UP;
-        input.dwTime = time;
+        input.dwTime = static_cast<std::uint32_t>(event.timestamp());
         inputs.push_back(input);
-        return true;
-    });
+        contact.TouchId = 0;
+    }
     return inputs;
 }
 
-TTouchWindowAdapter::Contact& TTouchWindowAdapter::ContactFor(const QPointingDevice* device, int pointId)
+TTouchWindowAdapter::Contact* TTouchWindowAdapter::ContactFor(
+    const QPointingDevice* device, const QEventPoint& point)
 {
     auto it = std::find_if(FContacts.begin(), FContacts.end(),
-        [&](const Contact& c) { return c.Device == device && c.PointId == pointId; });
-    if (it != FContacts.end())
-        return *it;
-    return FContacts.emplace_back(Contact { device, pointId, FreeTouchId(), {} });
+        [&](const Contact& c) { return c.Device == device && c.PointId == point.id(); });
+    const bool pressed = point.state() == QEventPoint::Pressed;
+    const bool released = point.state() == QEventPoint::Released;
+    if (it != FContacts.end() && pressed && it->TouchId == 0) {
+        // A new finger under the number of a cancelled one.
+        FContacts.erase(it);
+        it = FContacts.end();
+    }
+    if (it == FContacts.end()) {
+        if (released)
+            return nullptr; // the lift of a finger never seen down
+        it = FContacts.insert(FContacts.end(), Contact { device, point.id(), FreeTouchId(), {}, false });
+    }
+    it->Lifted = released;
+    return it->TouchId == 0 ? nullptr : &*it;
 }
 
 std::uint32_t TTouchWindowAdapter::FreeTouchId() const

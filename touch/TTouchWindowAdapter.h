@@ -8,6 +8,7 @@
 #include <QObject>
 #include <vector>
 
+class QEventPoint;
 class QPointingDevice;
 class QTouchEvent;
 class QWidget;
@@ -37,13 +38,16 @@ private:
     struct Contact {
         const QPointingDevice* Device;
         int PointId;
-        std::uint32_t TouchId;
+        std::uint32_t TouchId; // 0 once its touch was cancelled
         TOUCHINPUT Last;
+        bool Lifted;
     };
 
+    bool LandsOnChild(const QTouchEvent& event) const;
     std::vector<TOUCHINPUT> Translate(const QTouchEvent& event);
     std::vector<TOUCHINPUT> Cancel(const QTouchEvent& event);
-    Contact& ContactFor(const QPointingDevice* device, int pointId);
+    // The contact of a point, made for a new finger; none for the points of a cancelled touch.
+    Contact* ContactFor(const QPointingDevice* device, const QEventPoint& point);
     std::uint32_t FreeTouchId() const;
 
     QWidget* FWindow;

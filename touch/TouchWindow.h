@@ -4,7 +4,7 @@
 // into mouse events for it) and receives each touch event as one TTouchMessage of n records:
 // x and y in hundredths of a physical screen pixel, dwID the same from a finger's down to its up
 // (the smallest number from 1 up that no other finger on the window holds), dwTime the event's
-// time stamp in milliseconds.
+// time stamp in milliseconds. A touch that begins on a visible child widget is left to that child.
 
 #include "touch/TouchInput.h"
 
@@ -15,7 +15,9 @@ class QWidget;
 
 namespace touch {
 
+// No flags are defined; callers pass 0. False only for a null window.
 bool RegisterTouchWindow(QWidget* window, unsigned long flags = 0);
+// False if the window was not registered.
 bool UnregisterTouchWindow(QWidget* window);
 bool IsTouchWindow(const QWidget* window);
 

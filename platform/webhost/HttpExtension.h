@@ -88,7 +88,7 @@ struct EXTENSION_CONTROL_BLOCK {
     BOOL (*ReadClient)(HCONN ConnID, void* lpvBuffer, DWORD* lpdwSize);
 
     // Asks the server for one of the HSE_REQ_* services above.
-    BOOL (*ServerSupportFunction)
+    BOOL(*ServerSupportFunction)
     (HCONN hConn, DWORD dwHSERequest, void* lpvBuffer, DWORD* lpdwSize, DWORD* lpdwDataType);
 };
 

@@ -272,6 +272,9 @@ TControlBlock::TResponse TControlBlock::BuildResponse() const
     response.body() = FBody;
     response.keep_alive(FRequest.keep_alive() && FStatus != HSE_STATUS_ERROR);
     response.prepare_payload();
+    // The answer to HEAD tells the length of the body it leaves out.
+    if (FRequest.method() == http::verb::head)
+        response.body().clear();
     return response;
 }
 

@@ -37,6 +37,18 @@ TEST(ComObjectTest, FailuresNameTheSystemTextAndTheClass)
     }
 }
 
+TEST(ComObjectTest, AFactoryThatMakesNothingFails)
+{
+    CoRegisterClassObject(CLSID_Unknown, [] { return RefPtr<IUnknown>(); });
+    try {
+        CoCreateInstance(CLSID_Unknown);
+        ADD_FAILURE() << "no error";
+    } catch (const ECOMError& e) {
+        EXPECT_EQ(e.Message(), "Operation failed, ClassID: {12345678-9ABC-DEF0-0123-456789ABCDEF}");
+    }
+    CoRevokeClassObject(CLSID_Unknown);
+}
+
 TEST(ComObjectTest, ARevokedClassCannotBeMadeUntilRegisteredAgain)
 {
     CoRevokeClassObject(CLSID_InertiaProcessor);

@@ -217,6 +217,19 @@ TEST_F(ManipulationProcessorTest, OneFingerAtOnePixelPerMillisecondHasVelocityOn
     EXPECT_NEAR(Processor->GetAngularVelocity(), 0.0, 1e-6);
 }
 
+TEST_F(ManipulationProcessorTest, ALiftWhereTheLastMoveEndedKeepsTheFlicksVelocity)
+{
+    // Touch screens report a lift with the position of the last move, a frame later.
+    Processor->ProcessDown(1, 0, 0);
+    for (int i = 1; i <= 6; ++i) {
+        Time.Now += 16;
+        Processor->ProcessMove(1, 16.0f * i, 0);
+    }
+    Time.Now += 8;
+    Processor->ProcessUp(1, 96, 0);
+    EXPECT_NEAR(Processor->GetVelocityX(), 1.0, 0.01);
+}
+
 TEST_F(ManipulationProcessorTest, VelocitiesCanBeReadInsideCompleted)
 {
     float velocity = 0;

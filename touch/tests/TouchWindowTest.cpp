@@ -5,6 +5,7 @@
 #include "platform/ui/TApplication.h"
 #include "touch/TTouchMessage.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTest>
@@ -47,6 +48,7 @@ public:
     std::vector<HTOUCHINPUT> Handles;
     bool HandleMessages = true;
     bool Throw = false;
+    bool UnregisterInHandler = false;
     int MouseEvents = 0;
 
     struct TTimeRecorder : QObject {
@@ -69,6 +71,8 @@ private:
         Handles.push_back(message.InputHandle());
         if (Throw)
             throw rtl::EInvalidOperation("touch handler failed");
+        if (UnregisterInHandler)
+            UnregisterTouchWindow(this);
         if (!HandleMessages)
             return QWidget::event(&message);
         CloseTouchInputHandle(message.InputHandle());
@@ -187,6 +191,26 @@ TEST_F(TouchWindowTest, EachTouchEventIsOneMessageOfAllItsFingersInOrder)
         EXPECT_EQ(input.dwFlags, TOUCHEVENTF_UP);
 }
 
+TEST_F(TouchWindowTest, ATouchThatLandsOnAChildControlIsTheControls)
+{
+    struct TControl : QWidget {
+        using QWidget::QWidget;
+        void mousePressEvent(QMouseEvent*) override { ++Presses; }
+        int Presses = 0;
+    } control(&Window);
+    control.setGeometry(200, 100, 100, 50);
+    control.show();
+    QTest::touchEvent(&Window, Device).press(0, QPoint(250, 120));
+    QTest::touchEvent(&Window, Device).release(0, QPoint(250, 120));
+    EXPECT_TRUE(Window.Messages.empty());
+    EXPECT_EQ(control.Presses, 1) << "the control gets the touch as a mouse press";
+
+    control.hide();
+    QTest::touchEvent(&Window, Device).press(0, QPoint(250, 120));
+    QTest::touchEvent(&Window, Device).release(0, QPoint(250, 120));
+    EXPECT_EQ(Window.Messages.size(), 2u) << "a hidden control takes no touch";
+}
+
 TEST_F(TouchWindowTest, AnUnhandledMessageIsClosedByDefaultProcessing)
 {
     Window.HandleMessages = false;
@@ -209,6 +233,44 @@ TEST_F(TouchWindowTest, AnErrorInTheHandlerIsReportedAndTheHandleStillClosed)
     ui::TApplication::Instance()->SetErrorPresenter({});
     EXPECT_EQ(shown, "touch handler failed");
     ASSERT_EQ(Window.Handles.size(), 2u);
+    EXPECT_FALSE(IsTouchInputHandleOpen(Window.Handles[0]));
+}
+
+TEST_F(TouchWindowTest, ACancelledTouchLiftsEveryFingerWhereItWasLastSeen)
+{
+    QTest::touchEvent(&Window, Device).press(0, QPoint(10, 10)).press(1, QPoint(60, 70));
+    QTest::touchEvent(&Window, Device).move(0, QPoint(15, 10)).move(1, QPoint(60, 70));
+    QTouchEvent cancel(QEvent::TouchCancel, Device);
+    QCoreApplication::sendEvent(&Window, &cancel);
+    ASSERT_EQ(Window.Messages.size(), 3u);
+    const auto& lifted = Window.Messages[2];
+    ASSERT_EQ(lifted.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(lifted[i].dwFlags, TOUCHEVENTF_UP);
+        EXPECT_EQ(lifted[i].dwID, Window.Messages[1][i].dwID);
+        EXPECT_EQ(lifted[i].x, Window.Messages[1][i].x);
+        EXPECT_EQ(lifted[i].y, Window.Messages[1][i].y);
+    }
+    // What Qt still reports of the cancelled fingers is dropped.
+    QTest::touchEvent(&Window, Device).move(0, QPoint(20, 10)).release(1, QPoint(60, 70));
+    QTest::touchEvent(&Window, Device).release(0, QPoint(20, 10));
+    EXPECT_EQ(Window.Messages.size(), 3u);
+    // Their ids are free again.
+    QTest::touchEvent(&Window, Device).press(0, QPoint(10, 10));
+    ASSERT_EQ(Window.Messages.size(), 4u);
+    EXPECT_EQ(Window.Messages[3][0].dwFlags, TOUCHEVENTF_DOWN | TOUCHEVENTF_INRANGE);
+    EXPECT_EQ(Window.Messages[3][0].dwID, Window.Messages[0][0].dwID);
+    QTest::touchEvent(&Window, Device).release(0, QPoint(10, 10));
+}
+
+TEST_F(TouchWindowTest, TheHandlerMayUnregisterTheWindow)
+{
+    // As a form that closes from a button under the finger does.
+    Window.UnregisterInHandler = true;
+    QTest::touchEvent(&Window, Device).press(0, QPoint(10, 10));
+    EXPECT_FALSE(IsTouchWindow(&Window));
+    QTest::touchEvent(&Window, Device).release(0, QPoint(10, 10));
+    EXPECT_EQ(Window.Messages.size(), 1u);
     EXPECT_FALSE(IsTouchInputHandleOpen(Window.Handles[0]));
 }
 

@@ -131,6 +131,24 @@ TEST_F(WebHostTest, AKeptAliveConnectionServesOneRequestAfterAnother)
     }
 }
 
+TEST_F(WebHostTest, AHeadRequestGetsTheLengthWithoutTheBody)
+{
+    boost::asio::io_context ioc;
+    boost::asio::ip::tcp::socket socket(ioc);
+    socket.connect({ boost::asio::ip::make_address("127.0.0.1"), Host.Port() });
+    boost::beast::flat_buffer buffer;
+    http::write(socket, http::request<http::string_body>(http::verb::head, "/", 11));
+    http::response_parser<http::string_body> head;
+    head.skip(true);
+    http::read(socket, buffer, head);
+    EXPECT_EQ(head.get()[http::field::content_length], std::to_string(std::string("default page").size()));
+    // A body sent after all would be read as the start of the next answer.
+    http::write(socket, http::request<http::string_body>(http::verb::get, "/echo/next", 11));
+    http::response<http::string_body> next;
+    http::read(socket, buffer, next);
+    EXPECT_EQ(next.body(), "GET|/echo/next|/echo/next|||");
+}
+
 TEST_F(WebHostTest, AMalformedRequestIsAnsweredWithBadRequest)
 {
     boost::asio::io_context ioc;

@@ -1,0 +1,32 @@
+// The extension library's entry points. The application is made as the library loads: that is when
+// it registers the web module and decides whether requests go through its thread pool.
+
+#include "Orvanel/WebModule.h"
+#include "platform/webhost/HttpExtension.h"
+#include "platform/webhost/TISAPIApplication.h"
+
+namespace {
+
+webhost::TISAPIApplication Application([] { return std::make_unique<orvanel::TWebModule53>(); });
+
+} // namespace
+
+// Orvanel.map keeps these three the library's only exports.
+extern "C" {
+
+BOOL GetExtensionVersion(HSE_VERSION_INFO* pVer)
+{
+    return Application.GetExtensionVersion(pVer);
+}
+
+DWORD HttpExtensionProc(EXTENSION_CONTROL_BLOCK* pECB)
+{
+    return Application.HttpExtensionProc(pECB);
+}
+
+BOOL TerminateExtension(DWORD dwFlags)
+{
+    return Application.TerminateExtension(dwFlags);
+}
+
+} // extern "C"

@@ -1,0 +1,29 @@
+#include "Orvanel/TDSHTTPWebDispatcher.h"
+
+#include "platform/rtl/Exception.h"
+
+namespace orvanel {
+
+TDSHTTPWebDispatcher::TDSHTTPWebDispatcher(remoting::TDSServer& server)
+    : FRest(server)
+{ }
+
+bool TDSHTTPWebDispatcher::DispatchRequest(webhost::TWebRequest& request, webhost::TWebResponse& response)
+{
+    try {
+        FRest.RESTContext = RESTContext;
+        // The mapping reads the arguments from the path as the client escaped it.
+        const std::string target
+            = request.RawPathInfo() + (request.Query().empty() ? "" : "?" + request.Query());
+        const remoting::TDSHTTPResponse answer
+            = FRest.Dispatch({ request.Method(), target, request.Content() });
+        response.SetStatusCode(static_cast<int>(answer.status));
+        response.SetContentType(answer.contentType);
+        response.SetContent(answer.body);
+    } catch (const rtl::Exception&) {
+        response.SetStatusCode(500);
+    }
+    return true;
+}
+
+} // namespace orvanel

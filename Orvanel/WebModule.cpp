@@ -1,0 +1,68 @@
+#include "Orvanel/WebModule.h"
+
+#include "service/ServerMethods.h"
+
+namespace orvanel {
+
+namespace {
+
+// TServerMethods as the remote-method layer publishes it.
+const remoting::TDSClass& ServerMethodsClass()
+{
+    using service::TServerMethods;
+    static const remoting::TDSClass serverMethods = [] {
+        auto cls = remoting::TDSClass::Of<TServerMethods>("TServerMethods");
+        cls.Publish("ReverseString", &TServerMethods::ReverseString)
+            .Publish("TransformString", &TServerMethods::TransformString)
+            .Publish("ReverseWordsInStream", &TServerMethods::ReverseWordsInStream);
+        return cls;
+    }();
+    return serverMethods;
+}
+
+} // namespace
+
+TWebModule53::TWebModule53()
+    : webhost::TWebModule("WebModule53")
+    , DefaultHandler(AddAction())
+    , DSHTTPWebDispatcher1(DSServer1)
+    , DSServerClass1(DSServer1)
+{
+    DefaultHandler.Name = "DefaultHandler";
+    DefaultHandler.Default = true;
+    DefaultHandler.PathInfo = "/";
+    DefaultHandler.OnAction = std::bind_front(&TWebModule53::WebModule53DefaultHandlerAction, this);
+
+    DSServer1.AutoStart = true;
+    DSServer1.HideDSAdmin = false;
+
+    DSHTTPWebDispatcher1.RESTContext = "rest";
+    DSHTTPWebDispatcher1.WebDispatch.MethodType = webhost::TMethodType::mtAny;
+    DSHTTPWebDispatcher1.WebDispatch.PathInfo = "remoting*";
+    AddDispatcher(DSHTTPWebDispatcher1);
+
+    DSServerClass1.LifeCycle = "Session";
+    DSServerClass1.OnGetClass = std::bind_front(&TWebModule53::DSServerClass1GetClass, this);
+
+    // Made and linked: the server starts now (AutoStart).
+    DSServer1.Loaded();
+}
+
+TWebModule53::~TWebModule53()
+{
+    DSServer1.Stop();
+}
+
+void TWebModule53::WebModule53DefaultHandlerAction(
+    webhost::TWebActionItem&, webhost::TWebRequest&, webhost::TWebResponse& response, bool&)
+{
+    response.SetContent("<html><heading/><body>Marrowind Server</body></html>");
+}
+
+void TWebModule53::DSServerClass1GetClass(
+    remoting::TDSServerClass&, const remoting::TDSClass*& persistentClass)
+{
+    persistentClass = &ServerMethodsClass();
+}
+
+} // namespace orvanel

@@ -1,0 +1,58 @@
+#include "wordserver/ServerContainer.h"
+
+#include "service/ServerMethods.h"
+
+namespace wordserver {
+
+namespace {
+
+// TServerMethods as remote clients see it: its name and its three methods.
+const remoting::TDSClass& ServerMethodsClass()
+{
+    using service::TServerMethods;
+    static const auto cls = remoting::TDSClass::Of<TServerMethods>("TServerMethods")
+                                .Publish("ReverseString", &TServerMethods::ReverseString)
+                                .Publish("TransformString", &TServerMethods::TransformString)
+                                .Publish("ReverseWordsInStream", &TServerMethods::ReverseWordsInStream);
+    return cls;
+}
+
+} // namespace
+
+TServerContainer3::TServerContainer3(const TServerPorts& ports)
+{
+    DSServer1.AutoStart = true;
+    DSServer1.HideDSAdmin = false;
+
+    DSTCPServerTransport1.Port = ports.tcp;
+    DSTCPServerTransport1.PoolSize = 0;
+    DSTCPServerTransport1.BufferKBSize = 32;
+
+    DSServerClass1.LifeCycle = "Session";
+    DSServerClass1.OnGetClass = [this](auto& sender, auto*& cls) { DSServerClass1GetClass(sender, cls); };
+
+    DSHTTPService1.HttpPort = ports.http;
+    DSHTTPService1.RESTContext = "rest";
+    DSHTTPService1.DSPort = 211;
+    DSHTTPService1.Active = false;
+
+    DSServer1.Loaded();
+}
+
+TServerContainer3::~TServerContainer3()
+{
+    DataModuleDestroy();
+}
+
+void TServerContainer3::DSServerClass1GetClass(
+    remoting::TDSServerClass&, const remoting::TDSClass*& persistentClass)
+{
+    persistentClass = &ServerMethodsClass();
+}
+
+void TServerContainer3::DataModuleDestroy()
+{
+    DSServer1.Stop();
+}
+
+} // namespace wordserver

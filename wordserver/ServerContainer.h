@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/remoting/TDSHTTPService.h"
+#include "platform/remoting/TDSServer.h"
+#include "platform/remoting/TDSServerClass.h"
+#include "platform/remoting/TDSTCPServerTransport.h"
+
+#include <cstdint>
+
+namespace wordserver {
+
+// Ports of the two transports; only root may bind the defaults on Linux, so the program can change
+// them (0 picks a free port).
+struct TServerPorts {
+    std::uint16_t tcp { 211 };
+    std::uint16_t http { 8080 };
+};
+
+// The server container of the console server: the remoting server with its TCP transport, the
+// server class that publishes TServerMethods, and the HTTP service. The server starts when the
+// container is made (AutoStart), and stops before the components go.
+class TServerContainer3 {
+public:
+    explicit TServerContainer3(const TServerPorts& ports = {});
+    ~TServerContainer3();
+    TServerContainer3(const TServerContainer3&) = delete;
+    TServerContainer3& operator=(const TServerContainer3&) = delete;
+
+    remoting::TDSServer DSServer1;
+    remoting::TDSTCPServerTransport DSTCPServerTransport1 { DSServer1 };
+    remoting::TDSServerClass DSServerClass1 { DSServer1 };
+    remoting::TDSHTTPService DSHTTPService1 { DSServer1 };
+
+private:
+    void DSServerClass1GetClass(remoting::TDSServerClass& sender, const remoting::TDSClass*& persistentClass);
+    void DataModuleDestroy();
+};
+
+} // namespace wordserver

@@ -1,0 +1,116 @@
+#include "platform/remoting/TDBXCommand.h"
+#include "platform/remoting/TDBXConnection.h"
+#include "wordserver/tests/ConsoleProcess.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <regex>
+#include <termios.h>
+
+namespace wordserver::test {
+namespace {
+
+using namespace std::chrono_literals;
+using TInput = ConsoleProcess::TInput;
+
+const std::vector<std::string> FreePorts { "--tcp-port", "0", "--http-port", "0" };
+const std::string Prompt = "Press ESC to stop the server\n";
+
+// The TCP port from a banner, checking the banner's lines and their order on the way.
+std::uint16_t BannerPort(const std::string& output, bool withPrompt = true)
+{
+    std::smatch match;
+    std::regex banner(std::string("^Marrowind Server\nTCP/IP port ([0-9]+)\nHTTP port [0-9]+\n")
+        + (withPrompt ? Prompt : std::string()));
+    if (!std::regex_search(output, match, banner))
+        return 0;
+    return static_cast<std::uint16_t>(std::stoi(match[1]));
+}
+
+std::u16string Reverse(std::uint16_t port, std::u16string_view text)
+{
+    remoting::TDBXConnection connection;
+    connection.Open("127.0.0.1", port);
+    auto command = connection.CreateCommand();
+    command->CommandType = remoting::TDBXCommand::ServerMethod;
+    command->Text = "TServerMethods.ReverseString";
+    command->Parameters(); // prepared by ExecuteUpdate
+    command->Prepare();
+    command->Parameters()[0].Value().SetWideString(text);
+    command->ExecuteUpdate();
+    return command->Parameters()[1].Value().GetWideString();
+}
+
+TEST(ConsoleHostTest, PrintsTheBannerAndStopsOnEscapeOnly)
+{
+    ConsoleProcess server(TInput::Terminal, FreePorts);
+    termios before {};
+    ASSERT_EQ(::tcgetattr(server.Terminal(), &before), 0);
+    auto port = BannerPort(server.ReadUntil(Prompt));
+    ASSERT_NE(port, 0) << server.ReadUntil(Prompt);
+
+    server.Send("a");
+    server.Send("\x1b[A"); // arrow up
+    server.Send("\x1bx"); // Alt+x
+    server.Send("\r");
+    EXPECT_EQ(server.WaitForExit(300ms), -1) << "another key stopped the server";
+    EXPECT_EQ(Reverse(port, u"still up"), u"pu llits");
+
+    server.Send("\x1b");
+    EXPECT_EQ(server.WaitForExit(), 0);
+    termios after {};
+    ASSERT_EQ(::tcgetattr(server.Terminal(), &after), 0);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO)) << "terminal left raw";
+}
+
+TEST(ConsoleHostTest, RedirectedInputPrintsTheSystemErrorAndEndsNormally)
+{
+    ConsoleProcess server(TInput::DevNull, FreePorts);
+    auto output = server.ReadUntil("EOSError: ");
+    EXPECT_EQ(server.WaitForExit(), 0);
+    output = server.ReadUntil("\n\n");
+    EXPECT_NE(BannerPort(output), 0) << output;
+    EXPECT_NE(output.find(Prompt + "EOSError: System Error.  Code: 25.\nInappropriate ioctl for device\n"),
+        std::string::npos)
+        << output;
+}
+
+TEST(ConsoleHostTest, ASecondInstanceOnTheSamePortPrintsOnlyTheError)
+{
+    ConsoleProcess first(TInput::Terminal, FreePorts);
+    auto port = BannerPort(first.ReadUntil(Prompt));
+    ASSERT_NE(port, 0);
+    ConsoleProcess second(TInput::Terminal, { "--tcp-port", std::to_string(port), "--http-port", "0" });
+    EXPECT_EQ(second.WaitForExit(), 0);
+    EXPECT_EQ(second.ReadUntil("\n"),
+        "ESocketError: Could not bind socket on port " + std::to_string(port) + ": Address already in use\n");
+    EXPECT_EQ(Reverse(port, u"first"), u"tsrif");
+}
+
+TEST(ConsoleHostTest, SignalsStopTheServerCleanly)
+{
+    ConsoleProcess console(TInput::Terminal, FreePorts);
+    ASSERT_NE(BannerPort(console.ReadUntil(Prompt)), 0);
+    console.Signal(SIGINT);
+    EXPECT_EQ(console.WaitForExit(), 0);
+
+    ConsoleProcess headless(TInput::DevNull, { "--no-console", "--tcp-port", "0", "--http-port", "0" });
+    auto port = BannerPort(headless.ReadUntil("HTTP port"), false);
+    headless.ReadUntil("\n");
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(Reverse(port, u"ab"), u"ba");
+    EXPECT_EQ(headless.WaitForExit(200ms), -1);
+    headless.Signal(SIGTERM);
+    EXPECT_EQ(headless.WaitForExit(), 0);
+}
+
+TEST(ConsoleHostTest, BadOptionsAreReported)
+{
+    ConsoleProcess server(TInput::DevNull, { "--tcp-port", "70000" });
+    EXPECT_EQ(server.WaitForExit(), 0);
+    EXPECT_EQ(server.ReadUntil("\n"),
+        "EArgumentException: --tcp-port needs a port number from 0 to 65535, not \"70000\"\n");
+}
+
+} // namespace
+} // namespace wordserver::test
