@@ -84,6 +84,8 @@ TForm1::TForm1(QWidget* parent)
     , FUi(std::make_unique<Ui::TForm1>())
 {
     FUi->setupUi(this);
+    // A label sizes itself to its caption, whichever font stands in for the designed one.
+    FUi->Label1->resize(FUi->Label1->sizeHint());
     new ui::TAnchors(this);
     setGeometry(QStyle::alignedRect(
         Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry())); // centred when shown

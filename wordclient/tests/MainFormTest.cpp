@@ -198,6 +198,15 @@ TEST_F(MainFormTest, ASecondClickSendsThePreviousAnswer)
     EXPECT_EQ(messages.size(), 2);
 }
 
+TEST_F(MainFormTest, AccentedLettersTravelInTheCodePageAndComeBackIntact)
+{
+    Memo().setPlainText(QString::fromUtf8("caf\u00E9 \u00E0 la cr\u00E8me\n\u20AC"));
+    Run("0");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(Memo().toPlainText(), QString::fromUtf8("fac\u00E9 \u00E0 al rc\u00E8em\n\u20AC"));
+    EXPECT_EQ(Lines().value(1), QString::fromUtf8("Original: \"\u00E9\", Reverse: \"\u00E9\""));
+}
+
 TEST_F(MainFormTest, AStopCountThatIsNoNumberIsShownAndSendsNothing)
 {
     Run("1");
@@ -309,8 +318,11 @@ TEST_F(DesignedFormTest, ComponentsSitWhereTheyWereDesigned)
         QRect geometry;
         const char* anchors;
     };
-    for (const Case& c : { Case { "Label1", { 523, 8, 49, 13 }, "top,right" },
-             Case { "Edit1", { 578, 5, 67, 21 }, "top,right" },
+    auto& label = Find<QLabel>(form, "Label1");
+    EXPECT_EQ(label.pos(), QPoint(523, 8));
+    EXPECT_GE(label.width(), label.fontMetrics().horizontalAdvance("Stop after")) << "the caption is not cut";
+    EXPECT_EQ(label.property("anchors").toString(), "top,right");
+    for (const Case& c : { Case { "Edit1", { 578, 5, 67, 21 }, "top,right" },
              Case { "Button1", { 523, 32, 122, 25 }, "top,right" },
              Case { "Memo1", { 9, 8, 508, 537 }, "left,top,right,bottom" },
              Case { "ListBox1", { 523, 66, 249, 479 }, "top,right,bottom" } }) {
@@ -334,6 +346,7 @@ TEST_F(DesignedFormTest, TheMemoScrollsUpAndDownOnlyAndTheListHasShortItems)
 
     auto& list = Find<QListWidget>(form, "ListBox1");
     EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     list.addItem("x");
     QCoreApplication::processEvents();
     EXPECT_EQ(list.visualItemRect(list.item(0)).height(), 13);
@@ -358,7 +371,7 @@ TEST_F(DesignedFormTest, ResizingKeepsTheAnchoredDistances)
         const int dx = size.width() - 780;
         const int dy = size.height() - 553;
         EXPECT_EQ(Find<QWidget>(form, "Memo1").geometry(), QRect(9, 8, 508 + dx, 537 + dy));
-        EXPECT_EQ(Find<QWidget>(form, "Label1").geometry(), QRect(523 + dx, 8, 49, 13));
+        EXPECT_EQ(Find<QWidget>(form, "Label1").pos(), QPoint(523 + dx, 8));
         EXPECT_EQ(Find<QWidget>(form, "Edit1").geometry(), QRect(578 + dx, 5, 67, 21));
         EXPECT_EQ(Find<QWidget>(form, "Button1").geometry(), QRect(523 + dx, 32, 122, 25));
         EXPECT_EQ(Find<QWidget>(form, "ListBox1").geometry(), QRect(523 + dx, 66, 249, 479 + dy));
