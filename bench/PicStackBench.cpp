@@ -1,17 +1,19 @@
-// Start-up of the picture stack for ten 4000 x 3000 photographs: from the file list to pictures
-// ready to draw at their target sizes, side by side with vipsthumbnail making the same sizes from
-// the same files (one process per file, as many at once as there are cores, so both use the whole
-// machine). Then the time of one paint of that stack.
+// Start-up of the picture stack for ten 4000 x 3000 photographs: from creating the form to a stack
+// of pictures ready to draw at their target sizes, side by side with vipsthumbnail making the same
+// sizes from the same files (one process per file, as many at once as there are cores, so both use
+// the whole machine). Then the time of one paint of that stack.
 
 #include "picstack/StackPictures.h"
+#include "picstack/TForm21.h"
+#include "platform/ui/TApplication.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -82,11 +84,23 @@ void VipsThumbnails(const QStringList& paths, const QString& outDir)
         throw std::runtime_error("vipsthumbnail failed: " + command);
 }
 
-void CheckSizes(const std::vector<picstack::TStackPicture>& pictures)
+// The form as the program starts it, up to the built stack; the current folder holds the photos.
+std::unique_ptr<picstack::TForm21> StartUp()
 {
-    for (const auto& picture : pictures) {
-        if (picture.image.size() != picstack::StackTargetSize(kPhotoSize))
-            throw std::runtime_error("wrong picture: " + picture.path.toStdString() + " " + picture.error);
+    auto form = std::make_unique<picstack::TForm21>();
+    form->setWindowState(Qt::WindowNoState);
+    form->resize(1280, 800);
+    form->HandleNeeded();
+    return form;
+}
+
+void CheckStack(const picstack::TForm21& form)
+{
+    if (form.DrawStack().size() != kPictures)
+        throw std::runtime_error("the stack is incomplete");
+    for (const picstack::TD2DDrawItem* item : form.DrawStack()) {
+        if (QSizeF(item->Width(), item->Height()) != QSizeF(picstack::StackTargetSize(kPhotoSize)))
+            throw std::runtime_error("wrong picture size: " + item->Caption().toStdString());
     }
 }
 
@@ -117,12 +131,13 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    ui::TApplication app(argc, argv);
 
     QTemporaryDir photos;
     QTemporaryDir thumbnails;
     const QStringList paths = WritePhotos(photos);
-    CheckSizes(picstack::DecodeStackPictures(paths));
+    QDir::setCurrent(photos.path());
+    CheckStack(*StartUp());
     VipsThumbnails(paths, thumbnails.path());
     if (QDir(thumbnails.path()).entryList({ "*.v" }, QDir::Files).size() != kPictures) {
         std::fprintf(stderr, "picstack: vipsthumbnail made no thumbnails\n");
@@ -146,11 +161,25 @@ int main(int argc, char** argv)
         ->Repetitions(5)
         ->Iterations(1);
 
+    auto shown = StartUp();
+    shown->show();
+    if (!QTest::qWaitForWindowExposed(shown.get())) // painted only once on screen
+        throw std::runtime_error("the window was never shown");
+    benchmark::RegisterBenchmark("paint",
+        [&](benchmark::State& state) {
+            for (auto _ : state)
+                shown->Panel()->repaint();
+        })
+        ->UseRealTime()
+        ->Repetitions(5)
+        ->MinTime(0.2);
+
     TBestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.Seconds("ours");
     const double vips = reporter.Seconds("vips");
+    const double paintMs = reporter.Seconds("paint") * 1000;
     std::printf(
-        "picstack: ours_s=%.3f vips_s=%.3f vs_vips=%.2f paint_ms=%.2f\n", ours, vips, ours / vips, 0.0);
+        "picstack: ours_s=%.3f vips_s=%.3f vs_vips=%.2f paint_ms=%.2f\n", ours, vips, ours / vips, paintMs);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/remoting/Errors.h"
 
+#include <algorithm>
 #include <boost/asio/write.hpp>
 #include <sys/socket.h>
 
@@ -10,6 +11,7 @@ namespace remoting {
 TDSFrameChannel::TDSFrameChannel(boost::asio::ip::tcp::socket socket, std::size_t readChunk)
     : FSocket(std::move(socket))
     , FReadChunk(readChunk)
+    , FChunk(std::min<std::size_t>(4096, readChunk))
 {
     boost::system::error_code ec;
     FSocket.set_option(boost::asio::ip::tcp::no_delay(true), ec);
@@ -27,7 +29,7 @@ protocol::TFrame TDSFrameChannel::ReadFrame()
         }
         if (frame)
             return *frame;
-        auto space = FDecoder.Space(FReadChunk);
+        auto space = FDecoder.Space(FChunk);
         boost::system::error_code ec;
         auto count = FSocket.read_some(boost::asio::buffer(space.data(), space.size()), ec);
         FBroken = FBroken || ec;
@@ -36,6 +38,8 @@ protocol::TFrame TDSFrameChannel::ReadFrame()
         if (ec)
             throw EConnectionLost("Connection lost: " + ec.message());
         FDecoder.Commit(count);
+        if (count == space.size() && FChunk < FReadChunk)
+            FChunk *= 2; // big frames: read in bigger pieces
     }
 }
 

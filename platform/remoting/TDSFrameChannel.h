@@ -30,6 +30,7 @@ private:
     boost::asio::ip::tcp::socket FSocket;
     TDSFrameDecoder FDecoder;
     std::size_t FReadChunk;
+    std::size_t FChunk; // starts small, so that an idle connection costs one page
     bool FBroken { false };
     std::mutex FCloseLock; // keeps Shutdown off a descriptor that Close has given back
 };
