@@ -52,7 +52,10 @@ private:
     void ReapFinished();
 
     TDSServer& FServer;
-    boost::asio::io_context FIO;
+    boost::asio::io_context FIO; // runs the listener only
+    // Holds the connections' sockets and is never run: a socket belongs to the event loop of its
+    // context, and a loop that saw every connection's traffic would wake for each message.
+    boost::asio::io_context FConnectionContext;
     std::optional<boost::asio::ip::tcp::acceptor> FAcceptor;
     std::optional<boost::asio::steady_timer> FRetryTimer;
     std::thread FAcceptThread;
