@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace picstack {
 
@@ -37,21 +38,22 @@ void TForm21::FormCreate(QObject*)
 {
     D2DPanel = new TMyD2DPanel(this);
     FUi->ClientArea->addWidget(D2DPanel);
-    D2DPanel->SetOnPaint([this](QObject* Sender) { PanelPaint(Sender); });
-    D2DPanel->SetOnMouseMove(
-        [this](QObject* Sender, TShiftState Shift, int X, int Y) { PanelMouseMove(Sender, Shift, X, Y); });
-    D2DPanel->SetOnMouseUp([this](QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
-        PanelMouseUp(Sender, Button, Shift, X, Y);
-    });
-    D2DPanel->SetOnMouseDown([this](QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
-        PanelMouseDown(Sender, Button, Shift, X, Y);
-    });
-    D2DPanel->SetOnCreateDeviceResources([this](QObject* Sender) { PanelCreateDeviceResources(Sender); });
-    D2DPanel->SetOnTouch([this](QObject* Sender, TTouchPoints TouchPoints, bool& Handled) {
-        PanelTouch(Sender, TouchPoints, Handled);
-    });
+    D2DPanel->SetOnPaint(std::bind_front(&TForm21::PanelPaint, this));
+    D2DPanel->SetOnMouseMove(std::bind_front(&TForm21::PanelMouseMove, this));
+    D2DPanel->SetOnMouseUp(std::bind_front(&TForm21::PanelMouseUp, this));
+    D2DPanel->SetOnMouseDown(std::bind_front(&TForm21::PanelMouseDown, this));
+    D2DPanel->SetOnCreateDeviceResources(std::bind_front(&TForm21::PanelCreateDeviceResources, this));
+    D2DPanel->SetOnTouch(std::bind_front(&TForm21::PanelTouch, this));
     FDrawStack.clear();
     FDict.clear();
+}
+
+bool TForm21::event(QEvent* event)
+{
+    // Shown without HandleNeeded first, the windows are made now.
+    if (event->type() == QEvent::Show)
+        HandleNeeded();
+    return QWidget::event(event);
 }
 
 void TForm21::HandleNeeded()
@@ -89,10 +91,8 @@ void TForm21::AddPictures()
         FDrawStack.append(item);
         item->SetTransform(ui::TranslationMatrix(offset, offset));
         item->SetBitmap(ui::CreateBitmapFromWicBitmap(RT, picture.image));
-        item->SetOnTouch([this](QObject* Sender, TTouchPoints TouchPoints, bool& Handled) {
-            ItemTouch(Sender, TouchPoints, Handled);
-        });
-        item->SetOnTransformed([this](QObject* Sender) { ItemTransformed(Sender); });
+        item->SetOnTouch(std::bind_front(&TForm21::ItemTouch, this));
+        item->SetOnTransformed(std::bind_front(&TForm21::ItemTransformed, this));
         item->SetCaption(QFileInfo(picture.path).fileName());
     }
     if (!unreadable.isEmpty())
@@ -181,7 +181,7 @@ int TForm21::TopItemAt(ui::D2D_POINT_2F Point) const
 QPointF TForm21::PanelPoint(const touch::TOUCHINPUT& input) const
 {
     const QPointF physical(input.x / 100.0, input.y / 100.0);
-    return D2DPanel->mapFromGlobal(physical / D2DPanel->devicePixelRatioF());
+    return mapFromGlobal(physical / devicePixelRatioF());
 }
 
 void TForm21::ItemTouch(QObject* Sender, TTouchPoints TouchPoints, bool& Handled)

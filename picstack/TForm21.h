@@ -39,6 +39,9 @@ public:
     // The picture the contact went down on, or null.
     TD2DDrawItem* ContactItem(std::uint32_t id) const;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void FormCreate(QObject* Sender);
     void PanelCreateDeviceResources(QObject* Sender);
@@ -55,7 +58,8 @@ private:
     void AddPictures();
     // A touch record for the mouse at the panel's client point.
     void SendMouseTouch(int X, int Y, std::uint32_t id, std::uint32_t flags);
-    // The panel point of a record's screen position, in fractions of a pixel.
+    // The client point of a record's screen position, in fractions of a pixel; the panel covers
+    // the client area, so it is the panel's point too.
     QPointF PanelPoint(const touch::TOUCHINPUT& input) const;
 
     std::unique_ptr<Ui::Form21> FUi;

@@ -86,9 +86,16 @@ void TDirect2DCanvas::DrawShape(TShape shape, const TRect& rect, qreal cornerX, 
 void TDirect2DCanvas::Fill(QPainter& painter, const QRectF& area, TShape shape, qreal cornerX, qreal cornerY)
 {
     const auto& handle = FBrush.Handle();
+    painter.setOpacity(handle ? handle->GetOpacity() : 1.0);
+    if (shape == TShape::Ellipse) {
+        auto* radial = dynamic_cast<const ID2D1RadialGradientBrush*>(handle.get());
+        if (radial && FGradientSprites.FillEllipse(painter, area, *radial)) {
+            painter.setOpacity(1.0);
+            return;
+        }
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(handle ? handle->QtBrush() : QBrush(ColorToQColor(FBrush.Color())));
-    painter.setOpacity(handle ? handle->GetOpacity() : 1.0);
     switch (shape) {
     case TShape::Ellipse:
         painter.drawEllipse(area);

@@ -14,6 +14,7 @@
 #include "platform/ui/ID2D1RenderTarget.h"
 #include "platform/ui/TBrush.h"
 #include "platform/ui/TFont.h"
+#include "platform/ui/TGradientSpriteCache.h"
 #include "platform/ui/TPen.h"
 #include "platform/ui/Types.h"
 
@@ -75,6 +76,7 @@ private:
     TFont FFont;
     TPen FPen;
     TBrush FBrush;
+    TGradientSpriteCache FGradientSprites;
 
     // The Qt font and its metrics for the font's present name and size, made when they change.
     QString FQtFontName;

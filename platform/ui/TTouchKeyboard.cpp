@@ -25,7 +25,6 @@ TTouchKeyboard::TTouchKeyboard(QWidget* parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_AcceptTouchEvents);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     connect(TKeyboardLayoutNotifier::Instance(), &TKeyboardLayoutNotifier::Changed, this,
         &TTouchKeyboard::FollowLayout);
     Arrange();
