@@ -1,5 +1,6 @@
 #include "glowtouch/TTouchForm.h"
 
+#include "platform/ui/ID2D1HwndRenderTarget.h"
 #include "platform/ui/KeyboardLayout.h"
 #include "platform/ui/TApplication.h"
 #include "platform/ui/TTouchKeyboard.h"
@@ -108,6 +109,10 @@ TEST_F(Form, StartsWithFourButtonsAndTheKeyboardPanelHidden)
     EXPECT_EQ(form->Timer1()->interval(), 10);
     EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(touch::IsTouchWindow(form.get()));
+    auto* target = dynamic_cast<ui::ID2D1HwndRenderTarget*>(form->Canvas()->RenderTarget());
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->GetPixelSize().width, 1024u) << "resized with the window";
+    EXPECT_EQ(target->GetPixelSize().height, 768u);
 }
 
 TEST_F(Form, FingerOnEmptyGroundMakesAVisibleSpotThatFollowsIt)
