@@ -8,7 +8,9 @@
 #include "touch/TManipulationProcessor.h"
 #include "touch/TouchWindow.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTest>
 #include <QTimer>
@@ -331,6 +333,15 @@ TEST_F(Form, LeftMouseButtonIsFingerZero)
     EXPECT_EQ(spot->ID, -1);
     QTest::mouseClick(form.get(), Qt::RightButton, {}, { 700, 300 });
     EXPECT_EQ(form->Spots().size(), 1u) << "only the left button";
+}
+
+TEST_F(Form, MouseEventsMadeFromTouchAreIgnored)
+{
+    QPointF at(400, 300);
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, at, Qt::LeftButton, Qt::LeftButton, {},
+        Qt::MouseEventSynthesizedByQt, device.get());
+    QApplication::sendEvent(form.get(), &press);
+    EXPECT_TRUE(form->Spots().empty());
 }
 
 TEST_F(Form, FrameShowsSpotsOverBlackAndButtonsOverSpots)
