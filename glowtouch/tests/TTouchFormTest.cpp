@@ -1,5 +1,7 @@
 #include "glowtouch/TTouchForm.h"
 
+#include "glowtouch/SwitchKeyboardLayout.h"
+#include "platform/rtl/Exception.h"
 #include "platform/ui/ID2D1HwndRenderTarget.h"
 #include "platform/ui/KeyboardLayout.h"
 #include "platform/ui/TApplication.h"
@@ -19,6 +21,20 @@
 namespace {
 
 using namespace glowtouch;
+
+TEST(SwitchKeyboardLayout, KnowsThreeLayoutsByNameInAnyCase)
+{
+    struct {
+        const char* name;
+        ui::HKL layout;
+    } cases[] = { { "de-DE", 0x04070407 }, { "FR-fr", 0x040C040C }, { "en-us", 0x04090409 } };
+    for (const auto& c : cases) {
+        SwitchKeyboardLayout(c.name);
+        EXPECT_EQ(ui::GetKeyboardLayout(), c.layout) << c.name;
+    }
+    EXPECT_THROW(SwitchKeyboardLayout("ja-JP"), rtl::EArgumentException);
+    EXPECT_EQ(ui::GetKeyboardLayout(), ui::HKL_EN_US);
+}
 
 // The form shown at 1024 x 768 at the screen's origin, its timer stopped so that the test drives
 // every tick, its tick count in the test's hand.
