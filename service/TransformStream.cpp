@@ -27,13 +27,11 @@ bool IsCopiedMark(unsigned char token)
     }
 }
 
-// The loop shared by both transformers. ReplaceToken(parser) writes the replacement of the current
+// The loop shared by both transformers, for a stream that is not null. ReplaceToken(parser) writes the replacement of the current
 // token and returns true, or returns false to stop the run at this token.
 template<class ReplaceToken>
 std::unique_ptr<rtl::TMemoryStream> Transform(rtl::TStream* AStream, ReplaceToken&& replaceToken)
 {
-    if (!AStream)
-        throw rtl::Exception("Argument is null");
     auto output = std::make_unique<rtl::TMemoryStream>();
     // Words keep their length as a rule, so a memory stream's rest is the output's likely size;
     // reserving it spares the output from being moved as it grows.
@@ -61,7 +59,7 @@ std::unique_ptr<rtl::TMemoryStream> Transform(rtl::TStream* AStream, ReplaceToke
 std::unique_ptr<rtl::TMemoryStream> TransformWordsInStream(
     rtl::TStream* AStream, const TWordTransformFunc& AFunc)
 {
-    if (!AFunc)
+    if (!AStream || !AFunc)
         throw rtl::Exception("Argument is null");
     std::u16string word;
     std::string replacement;
@@ -84,7 +82,7 @@ std::unique_ptr<rtl::TMemoryStream> TransformWordsInStream(
 std::unique_ptr<rtl::TMemoryStream> ReverseWordsInStream(
     rtl::TStream* AStream, const TTransformingWordCallback& ACallBack)
 {
-    if (!ACallBack)
+    if (!AStream || !ACallBack)
         throw rtl::Exception("Argument is null");
     constexpr auto kMaxToken = rtl::TCopyParser::BufferSize;
     const auto units = std::make_unique_for_overwrite<char16_t[]>(2 * kMaxToken);

@@ -15,7 +15,9 @@ class QWidget;
 
 namespace touch {
 
+// No flags are defined; callers pass 0. False only for a null window.
 bool RegisterTouchWindow(QWidget* window, unsigned long flags = 0);
+// False if the window was not registered.
 bool UnregisterTouchWindow(QWidget* window);
 bool IsTouchWindow(const QWidget* window);
 

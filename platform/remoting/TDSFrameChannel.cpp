@@ -2,6 +2,7 @@
 
 #include "platform/remoting/Errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@ namespace remoting {
 TDSFrameChannel::TDSFrameChannel(boost::asio::ip::tcp::socket socket, std::size_t readChunk)
     : FSocket(std::move(socket))
     , FReadChunk(readChunk)
+    , FChunk(std::min<std::size_t>(4096, readChunk))
 {
     boost::system::error_code ec;
     FSocket.set_option(boost::asio::ip::tcp::no_delay(true), ec);
@@ -44,7 +46,7 @@ protocol::TFrame TDSFrameChannel::Read(std::chrono::milliseconds firstByteTimeou
         }
         if (frame)
             return *frame;
-        auto space = FDecoder.Space(FReadChunk);
+        auto space = FDecoder.Space(FChunk);
         if (auto wait = FDecoder.Empty() ? firstByteTimeout : FTimeout; wait.count() > 0)
             WaitFor(POLLIN, wait);
         boost::system::error_code ec;
@@ -55,6 +57,8 @@ protocol::TFrame TDSFrameChannel::Read(std::chrono::milliseconds firstByteTimeou
         if (ec)
             throw EConnectionLost("Connection lost: " + ec.message());
         FDecoder.Commit(count);
+        if (count == space.size() && FChunk < FReadChunk)
+            FChunk *= 2; // big frames: read in bigger pieces
     }
 }
 

@@ -41,6 +41,7 @@ private:
     boost::asio::ip::tcp::socket FSocket;
     TDSFrameDecoder FDecoder;
     std::size_t FReadChunk;
+    std::size_t FChunk; // starts small, so that an idle connection costs one page
     std::chrono::milliseconds FIdleTimeout { 0 };
     std::chrono::milliseconds FTimeout { 0 };
     bool FBroken { false };

@@ -5,11 +5,11 @@
 #include "platform/remoting/TDSServer.h"
 
 #include <algorithm>
-#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/json/serialize.hpp>
@@ -61,9 +61,10 @@ public:
         , FTimeout(timeout)
     { }
 
+    // Accepted on the listener's thread; the session's own loop runs it from here on.
     void Run()
     {
-        net::dispatch(
+        net::post(
             FStream.get_executor(), beast::bind_front_handler(&THTTPSession::DoRead, shared_from_this()));
     }
 
@@ -129,22 +130,23 @@ private:
     std::chrono::milliseconds FTimeout;
 };
 
-// Accepts connections and starts a session on a strand of its own for each.
+// Accepts connections and hands them out in turn to the service's event loops, one thread each, so
+// that a connection never needs a lock or a strand.
 class THTTPListener : public std::enable_shared_from_this<THTTPListener> {
 public:
-    THTTPListener(net::io_context& io, tcp::acceptor acceptor, const TDSHTTPWebDispatcher& dispatcher,
-        std::chrono::milliseconds timeout)
-        : FIO(io)
-        , FAcceptor(std::move(acceptor))
+    THTTPListener(tcp::acceptor acceptor, std::vector<std::unique_ptr<net::io_context>>& loops,
+        const TDSHTTPWebDispatcher& dispatcher, std::chrono::milliseconds timeout)
+        : FAcceptor(std::move(acceptor))
         , FRetry(FAcceptor.get_executor())
+        , FLoops(loops)
         , FDispatcher(dispatcher)
         , FTimeout(timeout)
     { }
 
     void DoAccept()
     {
-        FAcceptor.async_accept(
-            net::make_strand(FIO), beast::bind_front_handler(&THTTPListener::OnAccept, shared_from_this()));
+        auto& loop = *FLoops[FNext++ % FLoops.size()];
+        FAcceptor.async_accept(loop, beast::bind_front_handler(&THTTPListener::OnAccept, shared_from_this()));
     }
 
 private:
@@ -165,9 +167,10 @@ private:
         DoAccept();
     }
 
-    net::io_context& FIO;
     tcp::acceptor FAcceptor;
     net::steady_timer FRetry;
+    std::vector<std::unique_ptr<net::io_context>>& FLoops;
+    std::size_t FNext { 0 };
     const TDSHTTPWebDispatcher& FDispatcher;
     std::chrono::milliseconds FTimeout;
 };
@@ -188,16 +191,19 @@ TDSHTTPService::~TDSHTTPService()
 void TDSHTTPService::Start()
 {
     std::lock_guard lock(FLock);
-    if (FIO)
+    if (!FLoops.empty())
         return;
     FDispatcher.RESTContext = RESTContext;
-    auto io = std::make_unique<net::io_context>();
+    auto count = ThreadCount ? ThreadCount : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    for (unsigned i = 0; i < count; ++i)
+        loops.push_back(std::make_unique<net::io_context>(1));
     beast::error_code ec;
     auto address = net::ip::make_address(BindAddress, ec);
     if (ec)
         throw ESocketError("Invalid bind address \"" + BindAddress + "\": " + ec.message());
     tcp::endpoint endpoint(address, HttpPort);
-    tcp::acceptor acceptor(*io);
+    tcp::acceptor acceptor(*loops.front());
     auto fail = [&](const char* what) {
         return ESocketError(std::string("Could not ") + what + " socket on port " + std::to_string(HttpPort)
             + ": " + ec.message());
@@ -210,25 +216,33 @@ void TDSHTTPService::Start()
     if (acceptor.listen(net::socket_base::max_listen_connections, ec))
         throw fail("listen on");
     FBoundPort = acceptor.local_endpoint().port();
-    FListener = std::make_shared<THTTPListener>(*io, std::move(acceptor), FDispatcher, ReadTimeout);
+    FLoops = std::move(loops);
+    FListener = std::make_shared<THTTPListener>(std::move(acceptor), FLoops, FDispatcher, ReadTimeout);
     FListener->DoAccept();
-    auto threads = ThreadCount ? ThreadCount : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    for (unsigned i = 0; i < threads; ++i)
-        FThreads.emplace_back([raw = io.get()] { raw->run(); });
-    FIO = std::move(io);
+    for (auto& loop : FLoops) {
+        // Keep a loop running while it has no connection yet.
+        FWork.push_back(std::make_unique<TWorkGuard>(loop->get_executor()));
+        FThreads.emplace_back([raw = loop.get()] { raw->run(); });
+    }
 }
 
 void TDSHTTPService::Stop()
 {
     std::lock_guard lock(FLock);
-    if (!FIO)
+    if (FLoops.empty())
         return;
-    FIO->stop();
+    for (auto& loop : FLoops)
+        loop->stop();
     for (auto& thread : FThreads)
         thread.join();
     FThreads.clear();
+    FWork.clear();
     FListener.reset();
-    FIO.reset(); // frees the handlers still queued, and with them every session
+    // The first loop holds the listener, whose pending accept holds a socket of another loop: free it
+    // first. Freeing a loop frees the handlers still queued on it, and with them every session.
+    for (auto& loop : FLoops)
+        loop.reset();
+    FLoops.clear();
 }
 
 std::uint16_t TDSHTTPService::BoundPort() const

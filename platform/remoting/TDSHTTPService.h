@@ -3,6 +3,8 @@
 #include "platform/remoting/TDSHTTPWebDispatcher.h"
 #include "platform/remoting/TDSTransport.h"
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -11,19 +13,15 @@
 #include <thread>
 #include <vector>
 
-namespace boost::asio {
-class io_context;
-}
-
 namespace remoting {
 
 class TDSServer;
 class THTTPListener;
 
 // HTTP/1.1 access to the server's classes through the REST mapping of TDSHTTPWebDispatcher, on
-// asynchronous Beast connections served by a few threads. Every read and write has a deadline
-// (ReadTimeout), so a client that sends half a request, or nothing, is cut off. It starts and stops
-// with its server like any transport; Active is kept as a stored setting only.
+// asynchronous Beast connections served by a few threads, each with an event loop of its own. Every read and
+// write has a deadline (ReadTimeout), so a client that sends half a request, or nothing, is cut off. It
+// starts and stops with its server like any transport; Active is kept as a stored setting only.
 class TDSHTTPService : public TDSTransport {
 public:
     explicit TDSHTTPService(TDSServer& server);
@@ -45,7 +43,9 @@ private:
     TDSServer& FServer;
     TDSHTTPWebDispatcher FDispatcher;
     mutable std::mutex FLock;
-    std::unique_ptr<boost::asio::io_context> FIO;
+    using TWorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
+    std::vector<std::unique_ptr<boost::asio::io_context>> FLoops; // one per thread
+    std::vector<std::unique_ptr<TWorkGuard>> FWork;
     std::shared_ptr<THTTPListener> FListener;
     std::vector<std::thread> FThreads;
     std::uint16_t FBoundPort { 0 };

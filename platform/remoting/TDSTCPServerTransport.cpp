@@ -150,7 +150,7 @@ std::size_t TDSTCPServerTransport::ConnectionCount() const
 
 void TDSTCPServerTransport::DoAccept()
 {
-    FAcceptor->async_accept(
+    FAcceptor->async_accept(FConnectionContext,
         [this](const boost::system::error_code& ec, tcp::socket socket) { OnAccept(ec, std::move(socket)); });
 }
 
@@ -194,8 +194,13 @@ void TDSTCPServerTransport::Refuse(tcp::socket socket, std::size_t live)
 {
     EServerBusy busy(
         "The server is serving its limit of " + std::to_string(live) + " connections; try again later");
-    std::make_shared<TRefusal>(std::move(socket))
-        ->Run(protocol::ErrorFrame(busy.ClassName(), busy.Message()));
+    // The accepted socket belongs to the connections' context, which never runs: the refusal waits
+    // on the listener's loop.
+    boost::system::error_code ec;
+    const auto family = socket.local_endpoint(ec).protocol();
+    tcp::socket own(FIO);
+    own.assign(family, socket.release(ec), ec);
+    std::make_shared<TRefusal>(std::move(own))->Run(protocol::ErrorFrame(busy.ClassName(), busy.Message()));
 }
 
 void TDSTCPServerTransport::ReapFinished()

@@ -18,6 +18,12 @@ struct D2D_RECT_F {
     float bottom = 0;
 };
 
+struct D2D_SIZE_F {
+    float width = 0;
+    float height = 0;
+};
+using D2D1_SIZE_F = D2D_SIZE_F;
+
 // A 3 x 2 affine matrix: x' = x * _11 + y * _21 + _31, y' = x * _12 + y * _22 + _32.
 struct D2D_MATRIX_3X2_F {
     float _11 = 1, _12 = 0;

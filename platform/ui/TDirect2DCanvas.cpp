@@ -86,9 +86,16 @@ void TDirect2DCanvas::DrawShape(TShape shape, const TRect& rect, qreal cornerX, 
 void TDirect2DCanvas::Fill(QPainter& painter, const QRectF& area, TShape shape, qreal cornerX, qreal cornerY)
 {
     const auto& handle = FBrush.Handle();
+    painter.setOpacity(handle ? handle->GetOpacity() : 1.0);
+    if (shape == TShape::Ellipse) {
+        auto* radial = dynamic_cast<const ID2D1RadialGradientBrush*>(handle.get());
+        if (radial && FGradientSprites.FillEllipse(painter, area, *radial)) {
+            painter.setOpacity(1.0);
+            return;
+        }
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(handle ? handle->QtBrush() : QBrush(ColorToQColor(FBrush.Color())));
-    painter.setOpacity(handle ? handle->GetOpacity() : 1.0);
     switch (shape) {
     case TShape::Ellipse:
         painter.drawEllipse(area);
@@ -118,7 +125,23 @@ void TDirect2DCanvas::TextOut(int x, int y, const QString& text)
         return;
     painter.setFont(QtFont());
     painter.setPen(ColorToQColor(FFont.Color()));
-    painter.drawText(QPointF(x, y + metrics.ascent()), text);
+    painter.drawStaticText(QPointF(x, y), StaticText(text));
+}
+
+const QStaticText& TDirect2DCanvas::StaticText(const QString& text)
+{
+    // Laying text out costs far more than drawing it, and the same labels come every frame.
+    QString key = text + QChar(0) + FQtFontName + QChar(0) + QString::number(FQtFontSize);
+    auto found = FStaticTexts.constFind(key);
+    if (found != FStaticTexts.constEnd())
+        return *found;
+    if (FStaticTexts.size() >= MaxStaticTexts)
+        FStaticTexts.clear();
+    QStaticText layout(text);
+    layout.setTextFormat(Qt::PlainText);
+    layout.setPerformanceHint(QStaticText::AggressiveCaching);
+    layout.prepare(QTransform(), FQtFont);
+    return *FStaticTexts.insert(key, layout);
 }
 
 int TDirect2DCanvas::TextWidth(const QString& text)

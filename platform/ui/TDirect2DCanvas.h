@@ -14,11 +14,14 @@
 #include "platform/ui/ID2D1RenderTarget.h"
 #include "platform/ui/TBrush.h"
 #include "platform/ui/TFont.h"
+#include "platform/ui/TGradientSpriteCache.h"
 #include "platform/ui/TPen.h"
 #include "platform/ui/Types.h"
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
+#include <QStaticText>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -70,17 +73,23 @@ private:
     void Fill(QPainter& painter, const QRectF& area, TShape shape, qreal cornerX, qreal cornerY);
     const QFontMetrics& Metrics();
     const QFont& QtFont();
+    const QStaticText& StaticText(const QString& text);
+
+    static constexpr qsizetype MaxStaticTexts = 1024;
 
     std::unique_ptr<ID2D1RenderTarget> FRenderTarget;
     TFont FFont;
     TPen FPen;
     TBrush FBrush;
+    TGradientSpriteCache FGradientSprites;
 
     // The Qt font and its metrics for the font's present name and size, made when they change.
     QString FQtFontName;
     int FQtFontSize = 0;
     QFont FQtFont;
     std::optional<QFontMetrics> FMetrics;
+    // Laid-out texts by text and font.
+    QHash<QString, QStaticText> FStaticTexts;
 };
 
 } // namespace ui

@@ -1,7 +1,8 @@
 // Checks ReverseWordsInStream against a plain reference over the same bytes.
 //
-// Input: byte 0 picks the word to stop at (0: never), byte 1 how often the rest repeats, so that
-// short inputs still reach the buffer's line rules; the rest is the text.
+// Input: byte 0 picks the word to stop at (0: never), byte 1 how often the text repeats, bytes 2..4
+// a byte of the text to stretch into a run and the run's length, so that short inputs still reach
+// the buffer's line rules (long lines, lines of exactly the buffer's size); the rest is the text.
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
@@ -40,9 +41,9 @@ bool IsMark(unsigned char c)
     return std::strchr("!,-.:;?", c) != nullptr && c != 0;
 }
 
-// Where the text ends for the parser: at its end or first zero byte, or a line-too-long error at a
-// line. A buffer is filled wherever scanning starts afresh: at the start, after the last line feed
-// of a full buffer, and at a zero byte.
+// Where the text ends for the parser: at its end or first zero byte, or where a refill fails with
+// a line-too-long error, every token before that point having been reported. A buffer is filled wherever
+// scanning starts afresh: at the start, after the last line feed of a full buffer, and at a zero byte.
 struct InputEnd {
     std::size_t end = 0;
     std::optional<int> lineTooLong;
@@ -61,13 +62,13 @@ InputEnd FindInputEnd(const std::string& s)
     std::size_t at = 0;
     for (;;) {
         if (fails(at))
-            return { 0, line(at) };
+            return { at, line(at) };
         const auto* cut = lastLineFeed(at);
         const auto areaEnd = cut ? static_cast<std::size_t>(cut - s.data()) + 1 : s.size();
         if (const auto* zero = static_cast<const char*>(std::memchr(s.data() + at, 0, areaEnd - at))) {
             const auto z = static_cast<std::size_t>(zero - s.data());
             if (fails(z))
-                return { 0, line(z) };
+                return { z, line(z) };
             return { z, {} };
         }
         if (areaEnd == s.size())
@@ -107,11 +108,17 @@ std::vector<Token> ReportedTokens(std::string_view text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 2)
+    constexpr std::size_t kHeader = 5;
+    if (size < kHeader)
         return 0;
     const std::size_t stopAt = data[0];
-    const int repeats = data[1] % 24 + 1;
-    const std::string_view piece(reinterpret_cast<const char*>(data + 2), size - 2);
+    const int repeats = data[1] % 8 + 1;
+    std::string piece(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
+    if (!piece.empty()) {
+        const auto at = data[2] % piece.size();
+        const auto run = static_cast<std::size_t>((data[3] << 8 | data[4]) % 9000);
+        piece.insert(at, run, piece[at]);
+    }
     std::string input;
     for (int i = 0; i < repeats; ++i)
         input += piece;
@@ -137,6 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(inputEnd.lineTooLong.has_value(), "unexpected line-too-long error");
         Check(error.Message() == "Line too long on line " + std::to_string(*inputEnd.lineTooLong),
             "error line");
+        Check(calls == (stopAt != 0 && stopAt <= tokens.size() ? stopAt : tokens.size()),
+            "calls before the error");
         return 0;
     }
     Check(!inputEnd.lineTooLong, "missing line-too-long error");

@@ -125,6 +125,15 @@ TEST_F(LimitsTest, ConnectionsBeyondTheCapAreRefusedWithAClearError)
         EXPECT_STREQ(e.ClassName(), "EServerBusy");
         EXPECT_EQ(e.Message(), "The server is serving its limit of 2 connections; try again later");
     }
+    // The refused connection is closed by the server, also when the client sends on and on.
+    RawClient refused(TCP.BoundPort());
+    refused.Send(TFrameWriter(TFrameKind::Prepare).Bytes("TTestMethods.Reverse").Finish());
+    auto error = refused.ReadFrame();
+    ASSERT_GT(error.size(), 4u);
+    EXPECT_EQ(static_cast<TFrameKind>(error[4]), TFrameKind::Error);
+    bool closed = false;
+    refused.ReadToEnd(&closed);
+    EXPECT_TRUE(closed);
 
     first->Close();
     ASSERT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 1; }));

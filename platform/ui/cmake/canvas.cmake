@@ -7,6 +7,7 @@ project_add_library(ui_canvas STATIC
     ID2D1RenderTarget.cpp
     ID2D1HwndRenderTarget.cpp
     TImageRenderTarget.cpp
+    TGradientSpriteCache.cpp
     TDirect2DCanvas.cpp
   LIBS Qt6::Widgets rtl)
 

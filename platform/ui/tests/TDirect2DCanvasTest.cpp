@@ -87,6 +87,30 @@ TEST_F(Canvas, RadialGlowIsStrongestAtTheCentreAndGoneAtTheRim)
     EXPECT_EQ(Pixel(5, 5), QColor(0, 0, 0));
 }
 
+TEST_F(Canvas, GlowOpacityScalesTheWholeGlowAlsoFromAKeptPicture)
+{
+    canvas->EndDraw();
+    auto centreRed = [this](float alpha, QTransform transform) {
+        canvas->BeginDraw();
+        canvas->RenderTarget()->Clear(D2D1ColorF(0, 0, 0, 1));
+        canvas->Painter().setWorldTransform(transform);
+        canvas->Pen().SetColor(clNone);
+        canvas->Brush().SetHandle(
+            Glow(D2D1ColorF(1, 0, 0, alpha), D2D1ColorF(1, 0, 0, 0), D2D1_GAMMA_2_2, { 50, 40 }, 30));
+        canvas->Ellipse(20, 10, 80, 70);
+        return std::pair(Pixel(50, 40).red(), Pixel(65, 40).red());
+    };
+    // The same glow at full and half opacity, drawn through the kept picture (whole-pixel moves)
+    // and directly (a scaled painter): the same pixels either way.
+    for (QTransform transform : { QTransform(), QTransform::fromScale(1.0001, 1.0001) }) {
+        auto [full, fullHalfway] = centreRed(1.0f, transform);
+        auto [half, halfHalfway] = centreRed(0.5f, transform);
+        EXPECT_NEAR(half, full / 2, 3) << transform.m11();
+        EXPECT_NEAR(halfHalfway, fullHalfway / 2, 3) << transform.m11();
+        EXPECT_NEAR(fullHalfway, 128, 24) << transform.m11();
+    }
+}
+
 TEST_F(Canvas, LinearLightGradientIsBrighterHalfwayThanStoredValueGradient)
 {
     canvas->EndDraw();

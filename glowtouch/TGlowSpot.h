@@ -1,0 +1,75 @@
+#pragma once
+
+// A glowing disc that one finger drags and that drifts on with inertia after the finger lifts.
+// The spot is the event sink of its own manipulation processor (which follows the finger) and
+// inertia processor (which continues the motion after release); both move the spot through
+// ManipulationDelta.
+//
+// The spot is reference-counted: each event connection holds a reference, and so does whoever
+// keeps the spot (the form's list). Disconnect ends both connections; destroying the spot releases
+// its processors.
+
+#include "platform/ui/TColor.h"
+#include "platform/ui/TDirect2DCanvas.h"
+#include "platform/ui/Types.h"
+#include "touch/ManipulationInterfaces.h"
+#include "touch/RefPtr.h"
+#include "touch/TRefCounted.h"
+#include "touch/TouchInput.h"
+
+#include <QString>
+#include <cstdint>
+
+class QWidget;
+
+namespace glowtouch {
+
+class TGlowSpot final : public touch::TRefCounted<touch::_IManipulationEvents> {
+public:
+    // A new spot whose inertia stays within the parent's present size less a 200-pixel border.
+    // Raises the processors' ECOMError when one cannot be created; then no spot is made.
+    static touch::RefPtr<TGlowSpot> Create(const QWidget* parent);
+
+    // The glow colour of a spot made with this seed: red from 0..254, green and blue from 0..255.
+    static ui::TColor RandomColor(std::uint64_t seed);
+
+    void ProcessTouch(const touch::TOUCHINPUT& input, ui::TPoint point);
+    void ProcessInertia();
+    void Paint(ui::TDirect2DCanvas& canvas) const;
+    void Disconnect();
+
+    // True while no glide is running: from creation, and from the end of each glide.
+    bool Completed() const { return FCompleted; }
+
+    void ManipulationStarted(float x, float y) override;
+    void ManipulationDelta(float x, float y, float translationDeltaX, float translationDeltaY,
+        float scaleDelta, float expansionDelta, float rotationDelta, float cumulativeTranslationX,
+        float cumulativeTranslationY, float cumulativeScale, float cumulativeExpansion,
+        float cumulativeRotation) override;
+    void ManipulationCompleted(float x, float y, float cumulativeTranslationX, float cumulativeTranslationY,
+        float cumulativeScale, float cumulativeExpansion, float cumulativeRotation) override;
+
+private:
+    touch::RefPtr<touch::IInertiaProcessor> FInertia;
+    touch::RefPtr<touch::IManipulationProcessor> FManipulator;
+    std::int32_t FInertiaCookie = 0;
+    std::int32_t FManipulatorCookie = 0;
+    bool FCompleted = true;
+
+public:
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    std::int32_t Radius = 80;
+    long double Alpha = 1.0L;
+    bool FadeIn = false;
+    QString Caption;
+    bool Visible = false;
+    std::int32_t ID = -1;
+    ui::TColor Color = 0;
+
+private:
+    TGlowSpot() = default;
+    void Connect(const QWidget* parent);
+};
+
+} // namespace glowtouch

@@ -1,0 +1,434 @@
+#include "glowtouch/TTouchForm.h"
+
+#include "glowtouch/SwitchKeyboardLayout.h"
+#include "platform/rtl/FloatControl.h"
+#include "platform/ui/ID2D1HwndRenderTarget.h"
+#include "platform/ui/TApplication.h"
+#include "platform/ui/TTouchKeyboard.h"
+#include "touch/TouchWindow.h"
+#include "ui_TTouchForm.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTimer>
+#include <chrono>
+
+namespace glowtouch {
+
+namespace {
+
+// The left mouse button is one more finger; the touch ids of real fingers start at 1.
+constexpr std::uint32_t MouseTouchID = 0;
+
+std::uint32_t GetTickCount()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The character a key press types, with Escape as character 27; null for keys that type none.
+QChar KeyChar(const QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        return QChar(27);
+    return event->text().size() == 1 ? event->text()[0] : QChar();
+}
+
+bool IsTouchEvent(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TTouchForm::TTouchForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , FUi(std::make_unique<Ui::TTouchForm>())
+    , FTimer1(new QTimer(this))
+    , FTickCount(GetTickCount)
+{
+    FUi->setupUi(this);
+    // Filled with the work area; the background is never erased, as every frame covers all of it.
+    setGeometry(screen()->availableGeometry());
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    // The edit box handles the touches that land on it itself.
+    Edit1()->setAttribute(Qt::WA_AcceptTouchEvents);
+    Edit1()->installEventFilter(this);
+    connect(Edit1(), &QLineEdit::textChanged, this, ui::Guard([this] { Edit1Change(); }));
+    FTimer1->setObjectName(QStringLiteral("Timer1"));
+    FTimer1->setInterval(10);
+    FTimer1->setTimerType(Qt::PreciseTimer);
+    connect(FTimer1, &QTimer::timeout, this, ui::Guard([this] { Timer1Timer(); }));
+    FTimer1->start();
+
+    FCanvas = std::make_unique<ui::TDirect2DCanvas>(this);
+    CreateWnd();
+    rtl::Set8087CW(rtl::Default8087CW);
+
+    // The language buttons belong to the keyboard panel, hidden at start; English starts pressed.
+    FCloseButton = AddButton("Close", { 40, 650, 120, 730 }, dsNormal, true, &TTouchForm::CloseButtonClick);
+    FKeyboardButton
+        = AddButton("Keyboard", { 140, 650, 240, 730 }, dsNormal, true, &TTouchForm::KeyboardButtonClick);
+    FEnglishButton
+        = AddButton("English", { 40, 400, 120, 480 }, dsPressed, false, &TTouchForm::EnglishButtonClick);
+    FFrenchButton
+        = AddButton("French", { 140, 400, 220, 480 }, dsNormal, false, &TTouchForm::FrenchButtonClick);
+    FSpot = nullptr;
+}
+
+TTouchForm::~TTouchForm()
+{
+    FTimer1->stop();
+    FCanvas.reset();
+    for (auto& spot : FSpots)
+        spot->Disconnect();
+    FSpot = nullptr;
+    FSpots.clear();
+    FButtons.clear();
+}
+
+void TTouchForm::CreateWnd()
+{
+    touch::RegisterTouchWindow(this, 0);
+}
+
+TGlowButton* TTouchForm::AddButton(const QString& caption, ui::TRect rect, TDrawState state, bool visible,
+    void (TTouchForm::*handler)(TGlowButton*))
+{
+    auto button = std::make_unique<TGlowButton>();
+    button->Caption = caption;
+    button->Left = rect.Left;
+    button->Top = rect.Top;
+    button->Width = rect.Width();
+    button->Height = rect.Height();
+    button->State = state;
+    button->Visible = visible;
+    button->OnClick = [this, handler](TGlowButton* sender) { (this->*handler)(sender); };
+    FButtons.push_back(std::move(button));
+    return FButtons.back().get();
+}
+
+QLineEdit* TTouchForm::Edit1() const
+{
+    return FUi->Edit1;
+}
+
+ui::TTouchKeyboard* TTouchForm::TouchKeyboard1() const
+{
+    return FUi->TouchKeyboard1;
+}
+
+TGlowButton* TTouchForm::ButtonAt(ui::TPoint point) const
+{
+    for (const auto& button : FButtons)
+        if (button->ClientRect().Contains(point))
+            return button.get();
+    return nullptr;
+}
+
+TGlowSpot* TTouchForm::SpotAt(ui::TPoint point) const
+{
+    for (const auto& spot : FSpots) {
+        if (spot->Radius <= 0)
+            continue;
+        double dx = double(point.X - spot->X) / spot->Radius;
+        double dy = double(point.Y - spot->Y) / spot->Radius;
+        if (dx * dx + dy * dy <= 1)
+            return spot.get();
+    }
+    return nullptr;
+}
+
+TGlowSpot* TTouchForm::SpotByTouchID(std::uint32_t id) const
+{
+    for (const auto& spot : FSpots)
+        if (spot->Visible && spot->ID >= 0 && std::int64_t(spot->ID) == std::int64_t(id))
+            return spot.get();
+    return nullptr;
+}
+
+ui::TPoint TTouchForm::TouchPointToPoint(const touch::TOUCHINPUT& input) const
+{
+    QPoint point(input.x / 100, input.y / 100);
+    touch::PhysicalToLogicalPoint(this, point);
+    // Used as a client point as it is: the client area is taken to begin at the screen's origin.
+    return { point.x(), point.y() };
+}
+
+void TTouchForm::UpdateSpots()
+{
+    for (const auto& spot : FSpots) {
+        if (spot->FadeIn)
+            spot->Alpha += 0.012L;
+        else
+            spot->Alpha -= 0.012L;
+        if (spot->Alpha < 0.3L) {
+            spot->FadeIn = true;
+            spot->Alpha = 0.4L;
+        } else if (spot->Alpha > 1.0L) {
+            spot->FadeIn = false;
+        }
+        spot->ProcessInertia();
+    }
+}
+
+void TTouchForm::Timer1Timer()
+{
+    ++FFrames;
+    // Unsigned difference: the tick count's wrap-around does no harm.
+    if (std::uint32_t(FTickCount() - FStartTime) >= 1000) {
+        FFPS = FFrames;
+        FFrames = 0;
+        FStartTime = FTickCount();
+    }
+    UpdateSpots();
+    // The frame is drawn now, not queued: repaint() paints before it returns.
+    repaint();
+}
+
+void TTouchForm::Paint()
+{
+    if (!FCanvas)
+        return;
+    FCanvas->BeginDraw();
+    try {
+        FCanvas->RenderTarget()->Clear(ui::D2D1ColorF(0, 0, 0, 1));
+        for (const auto& spot : FSpots)
+            spot->Paint(*FCanvas);
+        for (const auto& button : FButtons)
+            button->Paint(*FCanvas);
+        FCanvas->Font().SetColor(ui::clWhite);
+        FCanvas->Brush().SetColor(ui::clNone);
+        FCanvas->Font().SetSize(14);
+        FCanvas->TextOut(10, 10, QString::number(double(FFPS), 'f', 2) + QStringLiteral(" FPS"));
+    } catch (...) {
+        FCanvas->EndDraw();
+        throw;
+    }
+    FCanvas->EndDraw();
+}
+
+void TTouchForm::paintEvent(QPaintEvent*)
+{
+    Paint();
+}
+
+void TTouchForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!FCanvas)
+        return;
+    if (auto* target = dynamic_cast<ui::ID2D1HwndRenderTarget*>(FCanvas->RenderTarget()))
+        target->Resize(ui::D2D1SizeU(width(), height()));
+}
+
+bool TTouchForm::event(QEvent* event)
+{
+    if (auto* message = touch::TTouchMessage::From(event)) {
+        WMTouch(*message);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TTouchForm::WMTouch(touch::TTouchMessage& message)
+{
+    std::vector<touch::TOUCHINPUT> inputs(message.InputCount());
+    // Records that cannot be read are not made up: the message goes to default processing.
+    if (!touch::GetTouchInputInfo(
+            message.InputHandle(), message.InputCount(), inputs.data(), sizeof(touch::TOUCHINPUT)))
+        return;
+    // An error leaves the handle open; default processing then closes it, and the error travels on.
+    for (const auto& input : inputs)
+        RouteTouch(input);
+    touch::CloseTouchInputHandle(message.InputHandle());
+}
+
+void TTouchForm::RouteTouch(const touch::TOUCHINPUT& input)
+{
+    ui::TPoint point = TouchPointToPoint(input);
+    // Buttons come first, hidden ones too.
+    if (TGlowButton* button = ButtonAt(point)) {
+        button->DoTouch(input, point);
+        return;
+    }
+    TGlowSpot* spot = SpotByTouchID(input.dwID);
+    if (!spot) {
+        spot = SpotAt(point);
+        if (spot) {
+            // Taken over, even from another finger that holds it.
+            spot->ID = static_cast<std::int32_t>(input.dwID);
+            spot->Visible = true;
+        }
+    }
+    if (!spot) {
+        auto created = TGlowSpot::Create(this);
+        created->ID = static_cast<std::int32_t>(input.dwID);
+        created->Visible = true;
+        FSpots.push_back(created);
+        spot = created.get();
+    }
+    spot->ProcessTouch(input, point);
+    FSpot = spot;
+    Edit1()->setText(FSpot->Caption);
+}
+
+void TTouchForm::Edit1Change()
+{
+    if (FSpot)
+        FSpot->Caption = Edit1()->text();
+}
+
+void TTouchForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TTouchForm::FormShow()
+{
+    QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    FKeyPreview = true;
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+    FFPS = 0;
+    FFrames = 0;
+    FStartTime = FTickCount();
+}
+
+void TTouchForm::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TTouchForm::FormClose()
+{
+    touch::UnregisterTouchWindow(this);
+}
+
+void TTouchForm::FormKeyPress(QChar& key)
+{
+    if (key == QChar(27)) {
+        key = QChar();
+        close();
+    }
+}
+
+bool TTouchForm::KeyPreview(QKeyEvent* event)
+{
+    QChar key = KeyChar(event);
+    if (key.isNull())
+        return false;
+    FormKeyPress(key);
+    return key.isNull();
+}
+
+void TTouchForm::keyPressEvent(QKeyEvent* event)
+{
+    // A key that a control let through has been previewed already.
+    QWidget* focused = QApplication::focusWidget();
+    if ((focused == nullptr || focused == this) && KeyPreview(event))
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+bool TTouchForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit1() && IsTouchEvent(event))
+        return EditTouch(event);
+    if (FKeyPreview && event->type() == QEvent::KeyPress)
+        return KeyPreview(static_cast<QKeyEvent*>(event));
+    return false;
+}
+
+bool TTouchForm::EditTouch(QEvent* event)
+{
+    auto* touch = static_cast<QTouchEvent*>(event);
+    if (event->type() == QEvent::TouchBegin && !touch->points().isEmpty()) {
+        QPoint at = touch->points().first().position().toPoint();
+        Edit1()->setFocus(Qt::OtherFocusReason);
+        Edit1()->setCursorPosition(Edit1()->cursorPositionAt(at));
+    }
+    event->accept();
+    return true;
+}
+
+void TTouchForm::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        SendMouseTouch(event, touch::TOUCHEVENTF_DOWN | touch::TOUCHEVENTF_INRANGE);
+}
+
+void TTouchForm::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        SendMouseTouch(event, touch::TOUCHEVENTF_MOVE | touch::TOUCHEVENTF_INRANGE);
+}
+
+void TTouchForm::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        SendMouseTouch(event, touch::TOUCHEVENTF_UP);
+}
+
+void TTouchForm::SendMouseTouch(QMouseEvent* event, std::uint32_t flags)
+{
+    // Qt's mouse events made from touches would drive a spot a second time.
+    if (event->source() != Qt::MouseEventNotSynthesized)
+        return;
+    QPoint point = event->globalPosition().toPoint();
+    touch::LogicalToPhysicalPoint(this, point);
+    touch::TOUCHINPUT input {};
+    input.x = point.x() * 100;
+    input.y = point.y() * 100;
+    input.dwID = MouseTouchID;
+    input.dwFlags = flags;
+    input.dwTime = static_cast<std::uint32_t>(event->timestamp());
+    touch::SendTouchMessage(this, { input });
+}
+
+void TTouchForm::CloseButtonClick(TGlowButton*)
+{
+    close();
+}
+
+void TTouchForm::KeyboardButtonClick(TGlowButton*)
+{
+    if (!FSpot)
+        return;
+    TouchKeyboard1()->setVisible(TouchKeyboard1()->isHidden());
+    Edit1()->setVisible(Edit1()->isHidden());
+    Edit1()->setText(FSpot->Caption);
+    FEnglishButton->Visible = !FEnglishButton->Visible;
+    FFrenchButton->Visible = !FFrenchButton->Visible;
+}
+
+void TTouchForm::EnglishButtonClick(TGlowButton*)
+{
+    SwitchKeyboardLayout("en-US");
+    FEnglishButton->State = dsPressed;
+    FFrenchButton->State = dsNormal;
+}
+
+void TTouchForm::FrenchButtonClick(TGlowButton*)
+{
+    SwitchKeyboardLayout("fr-FR");
+    FEnglishButton->State = dsNormal;
+    FFrenchButton->State = dsPressed;
+}
+
+} // namespace glowtouch

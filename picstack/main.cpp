@@ -1,0 +1,24 @@
+// The picture stack: pictures of the current folder, moved, turned and scaled by touch, with
+// inertia; the mouse stands in for a finger, and a double click plants a second, fixed finger.
+
+#include "picstack/TForm21.h"
+#include "platform/rtl/FloatControl.h"
+#include "platform/ui/TApplication.h"
+
+int main(int argc, char** argv)
+{
+    // Before anything else: all floating-point exceptions masked, so that infinities and NaNs in
+    // the drawing and the processors pass quietly instead of trapping.
+    rtl::Set8087CW(rtl::Default8087CW);
+    ui::TApplication Application(argc, argv);
+    picstack::TForm21 Form21;
+    try {
+        // The stack is built with the windows; if that fails, the program reports why and ends.
+        Form21.HandleNeeded();
+    } catch (...) {
+        Application.ShowCurrentException();
+        return 1;
+    }
+    Form21.show();
+    return Application.exec();
+}

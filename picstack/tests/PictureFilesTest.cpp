@@ -1,0 +1,71 @@
+#include "picstack/PictureFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace picstack;
+
+class PictureFilesTest : public testing::Test {
+protected:
+    // The file's content does not matter for the listing.
+    void Touch(const QString& name)
+    {
+        QFile file(FDir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+    }
+
+    QStringList Names(const QStringList& paths)
+    {
+        QStringList names;
+        for (const QString& path : paths) {
+            EXPECT_TRUE(QDir::isAbsolutePath(path)) << path.toStdString();
+            names.append(QFileInfo(path).fileName());
+        }
+        return names;
+    }
+
+    QTemporaryDir FDir;
+};
+
+TEST_F(PictureFilesTest, MatchesJpgInAnyCaseAndNothingElse)
+{
+    for (const char* name : { "b.JPG", "a.jpg", "C.Jpg", "d.jpeg", "e.jpg.txt", "fjpg", ".hidden.jpg" })
+        Touch(name);
+    ASSERT_TRUE(QDir(FDir.path()).mkdir("folder.jpg"));
+
+    EXPECT_EQ(Names(JpegFiles(FDir.path())), QStringList({ ".hidden.jpg", "a.jpg", "b.JPG", "C.Jpg" }));
+}
+
+TEST_F(PictureFilesTest, AMissingFolderIsNotFound)
+{
+    try {
+        JpegFiles(FDir.filePath("no such folder"));
+        FAIL() << "no error";
+    } catch (const EDirectoryNotFoundException& e) {
+        EXPECT_EQ(e.Message(), "The specified path was not found");
+    }
+}
+
+TEST_F(PictureFilesTest, FallsBackOnlyWhenTheCurrentFolderHasNoPicture)
+{
+    QTemporaryDir fallback;
+    QFile(fallback.filePath("wall.jpg")).open(QIODevice::WriteOnly);
+
+    EXPECT_EQ(Names(StackPictureFiles(FDir.path(), fallback.path())), QStringList({ "wall.jpg" }));
+
+    Touch("own.jpg");
+    EXPECT_EQ(Names(StackPictureFiles(FDir.path(), fallback.path())), QStringList({ "own.jpg" }));
+    EXPECT_EQ(Names(StackPictureFiles(FDir.path(), FDir.filePath("missing"))), QStringList({ "own.jpg" }));
+}
+
+TEST_F(PictureFilesTest, NoPictureAndNoFallbackFolderIsNotFound)
+{
+    Touch("notes.txt");
+    EXPECT_THROW(StackPictureFiles(FDir.path(), FDir.filePath("missing")), EDirectoryNotFoundException);
+}
+
+} // namespace
