@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -34,15 +35,18 @@ touch::TOUCHINPUT Record(std::uint32_t id, std::uint32_t flags, int x, int y)
     return input;
 }
 
-// Fifty spots on a 10 x 5 grid, each made by a finger's down and lifted again, with a caption.
+// Fifty spots on a 10 x 5 grid right of the buttons, each made by a finger's down and lifted
+// again, with a caption.
 void MakeSpots(glowtouch::TTouchForm& form)
 {
     for (int i = 0; i < kSpots; ++i) {
-        int x = 150 + (i % 10) * 180, y = 150 + (i / 10) * 190;
+        int x = 330 + (i % 10) * 170, y = 140 + (i / 10) * 200;
         touch::SendTouchMessage(&form, { Record(i + 1, touch::TOUCHEVENTF_DOWN, x, y) });
         touch::SendTouchMessage(&form, { Record(i + 1, touch::TOUCHEVENTF_UP, x, y) });
         form.Spots().back()->Caption = QStringLiteral("Spot %1").arg(i + 1);
     }
+    if (form.Spots().size() != kSpots)
+        throw std::runtime_error("a touch reached a button instead of making a spot");
 }
 
 void BM_GlowFrame(benchmark::State& state)

@@ -174,21 +174,24 @@ int main(int argc, char** argv)
     for (int round = 0; round < kRounds; ++round) {
         benchmark::RegisterBenchmark("calls", calls)->UseRealTime()->Iterations(3000);
         benchmark::RegisterBenchmark("pingpong", pingpong)->UseRealTime()->Iterations(3000);
-        benchmark::RegisterBenchmark("calls16", calls)->UseRealTime()->Iterations(500)->Threads(16);
         benchmark::RegisterBenchmark("pingpong16", pingpong)->UseRealTime()->Iterations(500)->Threads(16);
+        benchmark::RegisterBenchmark("calls16", calls)->UseRealTime()->Iterations(500)->Threads(16);
         benchmark::RegisterBenchmark("callbacks", callbacks)->UseRealTime()->Iterations(2);
     }
 
     TRates rates;
     benchmark::RunSpecifiedBenchmarks(&rates);
     auto median = [](std::vector<double> values) {
+        if (values.empty())
+            return 0.0;
         std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
         return values[values.size() / 2];
     };
     auto rate = [&](const char* name) { return median(rates.perSecond[name]); };
     auto ratio = [&](const char* ours, const char* peer) {
         std::vector<double> ratios;
-        for (std::size_t i = 0; i < rates.perSecond[ours].size(); ++i)
+        auto rounds = std::min(rates.perSecond[ours].size(), rates.perSecond[peer].size());
+        for (std::size_t i = 0; i < rounds; ++i)
             ratios.push_back(rates.perSecond[ours][i] / rates.perSecond[peer][i]);
         return median(ratios);
     };

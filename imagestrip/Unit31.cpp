@@ -47,8 +47,10 @@ TForm31::~TForm31() = default;
 void TForm31::FormCreate(QObject*)
 {
     FScroll = true;
+    // Linux lists a folder in no fixed order; by name, as picstack takes them, the strip is the same
+    // on every file system.
     const QFileInfoList files = QDir::current().entryInfoList(
-        { QStringLiteral("*.jpg") }, QDir::Files | QDir::Hidden, QDir::Unsorted);
+        { QStringLiteral("*.jpg") }, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     FImages = std::make_unique<TImagesList>();
     for (int i = 0; i < files.size(); ++i) {
         const std::unique_ptr<QImage> bitmap = LoadBitmapFromFile(files[i].filePath());

@@ -1,5 +1,8 @@
 #include "glowtouch/TTouchForm.h"
 
+#include "glowtouch/SwitchKeyboardLayout.h"
+#include "platform/rtl/Exception.h"
+#include "platform/ui/ID2D1HwndRenderTarget.h"
 #include "platform/ui/KeyboardLayout.h"
 #include "platform/ui/TApplication.h"
 #include "platform/ui/TTouchKeyboard.h"
@@ -7,7 +10,9 @@
 #include "touch/TManipulationProcessor.h"
 #include "touch/TouchWindow.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +21,20 @@
 namespace {
 
 using namespace glowtouch;
+
+TEST(SwitchKeyboardLayout, KnowsThreeLayoutsByNameInAnyCase)
+{
+    struct {
+        const char* name;
+        ui::HKL layout;
+    } cases[] = { { "de-DE", 0x04070407 }, { "FR-fr", 0x040C040C }, { "en-us", 0x04090409 } };
+    for (const auto& c : cases) {
+        SwitchKeyboardLayout(c.name);
+        EXPECT_EQ(ui::GetKeyboardLayout(), c.layout) << c.name;
+    }
+    EXPECT_THROW(SwitchKeyboardLayout("ja-JP"), rtl::EArgumentException);
+    EXPECT_EQ(ui::GetKeyboardLayout(), ui::HKL_EN_US);
+}
 
 // The form shown at 1024 x 768 at the screen's origin, its timer stopped so that the test drives
 // every tick, its tick count in the test's hand.
@@ -108,6 +127,10 @@ TEST_F(Form, StartsWithFourButtonsAndTheKeyboardPanelHidden)
     EXPECT_EQ(form->Timer1()->interval(), 10);
     EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(touch::IsTouchWindow(form.get()));
+    auto* target = dynamic_cast<ui::ID2D1HwndRenderTarget*>(form->Canvas()->RenderTarget());
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->GetPixelSize().width, 1024u) << "resized with the window";
+    EXPECT_EQ(target->GetPixelSize().height, 768u);
 }
 
 TEST_F(Form, FingerOnEmptyGroundMakesAVisibleSpotThatFollowsIt)
@@ -326,6 +349,15 @@ TEST_F(Form, LeftMouseButtonIsFingerZero)
     EXPECT_EQ(spot->ID, -1);
     QTest::mouseClick(form.get(), Qt::RightButton, {}, { 700, 300 });
     EXPECT_EQ(form->Spots().size(), 1u) << "only the left button";
+}
+
+TEST_F(Form, MouseEventsMadeFromTouchAreIgnored)
+{
+    QPointF at(400, 300);
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, at, Qt::LeftButton, Qt::LeftButton, {},
+        Qt::MouseEventSynthesizedByQt, device.get());
+    QApplication::sendEvent(form.get(), &press);
+    EXPECT_TRUE(form->Spots().empty());
 }
 
 TEST_F(Form, FrameShowsSpotsOverBlackAndButtonsOverSpots)

@@ -45,7 +45,7 @@ protected:
             WritePicture(QStringLiteral("picture%1.jpg").arg(n), n);
     }
 
-    // The names the file system lists, in its order, that the strip is to show.
+    // The names the strip is to show, in its order: by name, without regard to case.
     std::vector<QString> Listed() const
     {
         std::vector<QString> names;
@@ -54,6 +54,8 @@ protected:
             if (entry.is_regular_file() && name.endsWith(".jpg", Qt::CaseInsensitive))
                 names.push_back(name);
         }
+        std::sort(names.begin(), names.end(),
+            [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         return names;
     }
 
@@ -115,7 +117,7 @@ TEST_F(Strip, FormAndPanelAsDesigned)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(Strip, EveryJpgOfTheFolderInListingOrderSideBySide)
+TEST_F(Strip, EveryJpgOfTheFolderInNameOrderSideBySide)
 {
     WritePicture("a.jpg", 0);
     WritePicture("B.JPG", 1);

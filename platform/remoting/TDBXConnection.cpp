@@ -3,6 +3,7 @@
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/TDBXCommand.h"
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 
 namespace remoting {
@@ -14,7 +15,7 @@ TDBXConnection::~TDBXConnection()
     Close();
 }
 
-void TDBXConnection::Open(const std::string& host, std::uint16_t port)
+void TDBXConnection::Open(const std::string& host, std::uint16_t port, int bufferKBSize)
 {
     Close();
     boost::system::error_code ec;
@@ -25,7 +26,7 @@ void TDBXConnection::Open(const std::string& host, std::uint16_t port)
         boost::asio::connect(socket, endpoints, ec);
     if (ec)
         throw TDBXError("Could not connect to " + host + ":" + std::to_string(port) + ": " + ec.message());
-    FChannel.emplace(std::move(socket));
+    FChannel.emplace(std::move(socket), static_cast<std::size_t>(std::max(1, bufferKBSize)) * 1024);
 }
 
 void TDBXConnection::Close()

@@ -21,8 +21,8 @@ public:
     TDBXConnection(const TDBXConnection&) = delete;
     TDBXConnection& operator=(const TDBXConnection&) = delete;
 
-    // Fails with TDBXError when no connection can be made.
-    void Open(const std::string& host = "127.0.0.1", std::uint16_t port = 211);
+    // Fails with TDBXError when no connection can be made. bufferKBSize is the size of each socket read.
+    void Open(const std::string& host = "127.0.0.1", std::uint16_t port = 211, int bufferKBSize = 32);
     void Close();
     bool Connected() const { return FChannel.has_value(); }
 

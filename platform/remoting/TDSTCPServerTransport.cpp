@@ -98,7 +98,7 @@ std::size_t TDSTCPServerTransport::ConnectionCount() const
 
 void TDSTCPServerTransport::DoAccept()
 {
-    FAcceptor->async_accept(
+    FAcceptor->async_accept(FConnectionContext,
         [this](const boost::system::error_code& ec, tcp::socket socket) { OnAccept(ec, std::move(socket)); });
 }
 

@@ -52,7 +52,11 @@ private:
     void ReapFinished();
 
     TDSServer& FServer;
-    boost::asio::io_context FIO;
+    // Holds the connections' sockets and is never run: a socket belongs to the event loop of its
+    // context, and a loop that saw every connection's traffic would wake for each message. Declared
+    // before FIO, whose pending accept holds one of its sockets, so that it goes last.
+    boost::asio::io_context FConnectionContext;
+    boost::asio::io_context FIO; // runs the listener only
     std::optional<boost::asio::ip::tcp::acceptor> FAcceptor;
     std::optional<boost::asio::steady_timer> FRetryTimer;
     std::thread FAcceptThread;

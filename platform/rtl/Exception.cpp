@@ -7,7 +7,8 @@ namespace rtl {
 
 EOSError OSError(int code)
 {
-    return EOSError("System Error.  Code: " + std::to_string(code) + ".\n" + std::strerror(code));
+    // One line, so that a console host prints every error as exactly one line.
+    return EOSError("System error " + std::to_string(code) + ": " + std::strerror(code));
 }
 
 EOSError LastOSError()

@@ -125,7 +125,23 @@ void TDirect2DCanvas::TextOut(int x, int y, const QString& text)
         return;
     painter.setFont(QtFont());
     painter.setPen(ColorToQColor(FFont.Color()));
-    painter.drawText(QPointF(x, y + metrics.ascent()), text);
+    painter.drawStaticText(QPointF(x, y), StaticText(text));
+}
+
+const QStaticText& TDirect2DCanvas::StaticText(const QString& text)
+{
+    // Laying text out costs far more than drawing it, and the same labels come every frame.
+    QString key = text + QChar(0) + FQtFontName + QChar(0) + QString::number(FQtFontSize);
+    auto found = FStaticTexts.constFind(key);
+    if (found != FStaticTexts.constEnd())
+        return *found;
+    if (FStaticTexts.size() >= MaxStaticTexts)
+        FStaticTexts.clear();
+    QStaticText layout(text);
+    layout.setTextFormat(Qt::PlainText);
+    layout.setPerformanceHint(QStaticText::AggressiveCaching);
+    layout.prepare(QTransform(), FQtFont);
+    return *FStaticTexts.insert(key, layout);
 }
 
 int TDirect2DCanvas::TextWidth(const QString& text)

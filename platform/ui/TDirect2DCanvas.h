@@ -20,6 +20,8 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
+#include <QStaticText>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -71,6 +73,9 @@ private:
     void Fill(QPainter& painter, const QRectF& area, TShape shape, qreal cornerX, qreal cornerY);
     const QFontMetrics& Metrics();
     const QFont& QtFont();
+    const QStaticText& StaticText(const QString& text);
+
+    static constexpr qsizetype MaxStaticTexts = 1024;
 
     std::unique_ptr<ID2D1RenderTarget> FRenderTarget;
     TFont FFont;
@@ -83,6 +88,8 @@ private:
     int FQtFontSize = 0;
     QFont FQtFont;
     std::optional<QFontMetrics> FMetrics;
+    // Laid-out texts by text and font.
+    QHash<QString, QStaticText> FStaticTexts;
 };
 
 } // namespace ui

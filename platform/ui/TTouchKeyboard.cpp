@@ -39,19 +39,19 @@ void TTouchKeyboard::SetLayout(const QString& layout)
 void TTouchKeyboard::SetColor(TColor color)
 {
     FColor = color;
-    update();
+    Invalidate();
 }
 
 void TTouchKeyboard::SetGradientStart(TColor color)
 {
     FGradientStart = color;
-    update();
+    Invalidate();
 }
 
 void TTouchKeyboard::SetGradientEnd(TColor color)
 {
     FGradientEnd = color;
-    update();
+    Invalidate();
 }
 
 QString TTouchKeyboard::CaptionOf(const TKeyCap& cap) const
@@ -70,7 +70,7 @@ void TTouchKeyboard::FollowLayout(HKL layout)
 void TTouchKeyboard::Arrange()
 {
     FCaps = FKeys.Arrange(size(), KeyGap);
-    update();
+    Invalidate();
 }
 
 bool TTouchKeyboard::event(QEvent* event)
@@ -83,7 +83,7 @@ bool TTouchKeyboard::event(QEvent* event)
         return true;
     case QEvent::TouchCancel:
         FHeld.clear();
-        update();
+        Invalidate();
         return true;
     default:
         return QWidget::event(event);
@@ -104,7 +104,7 @@ void TTouchKeyboard::HandleTouch(QTouchEvent* event)
         }
     }
     event->accept();
-    update();
+    Invalidate();
 }
 
 void TTouchKeyboard::mousePressEvent(QMouseEvent* event)
@@ -117,13 +117,13 @@ void TTouchKeyboard::mousePressEvent(QMouseEvent* event)
         FHeld.insert(MouseHolder, cap);
         Press(cap);
     }
-    update();
+    Invalidate();
 }
 
 void TTouchKeyboard::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && FHeld.remove(MouseHolder))
-        update();
+        Invalidate();
 }
 
 int TTouchKeyboard::CapAt(QPointF position) const
@@ -204,9 +204,28 @@ void TTouchKeyboard::resizeEvent(QResizeEvent*)
     Arrange();
 }
 
+void TTouchKeyboard::Invalidate()
+{
+    FFace = QImage();
+    update();
+}
+
 void TTouchKeyboard::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
+    // The window behind the keyboard may repaint every few milliseconds, and the keyboard with it;
+    // the keys are drawn again only when they change.
+    qreal ratio = devicePixelRatioF();
+    if (FFace.isNull() || FFace.size() != size() * ratio) {
+        FFace = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        FFace.setDevicePixelRatio(ratio);
+        PaintFace();
+    }
+    QPainter(this).drawImage(0, 0, FFace);
+}
+
+void TTouchKeyboard::PaintFace()
+{
+    QPainter painter(&FFace);
     painter.fillRect(rect(), ColorToQColor(FColor));
     painter.setRenderHint(QPainter::Antialiasing);
     QFont font = painter.font();

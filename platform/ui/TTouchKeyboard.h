@@ -12,6 +12,7 @@
 #include "platform/ui/TKeyLayout.h"
 
 #include <QHash>
+#include <QImage>
 #include <QTouchEvent>
 #include <QWidget>
 #include <vector>
@@ -61,6 +62,8 @@ private:
     void Type(const TKey& key);
     void SendKey(int key, const QString& text);
     bool IsShifted(const TKey& key) const;
+    void Invalidate();
+    void PaintFace();
     void PaintCap(QPainter& painter, int index);
 
     TColor FColor = clBlack;
@@ -73,6 +76,8 @@ private:
     bool FCapsLock = false;
     // Which cap each finger (touch id) or the mouse (-1) holds down.
     QHash<int, int> FHeld;
+    // The keys as last drawn; empty when they have changed since.
+    QImage FFace;
 };
 
 } // namespace ui

@@ -70,7 +70,7 @@ TEST(ConsoleHostTest, RedirectedInputPrintsTheSystemErrorAndEndsNormally)
     EXPECT_EQ(server.WaitForExit(), 0);
     output = server.ReadUntil("\n\n");
     EXPECT_NE(BannerPort(output), 0) << output;
-    EXPECT_NE(output.find(Prompt + "EOSError: System Error.  Code: 25.\nInappropriate ioctl for device\n"),
+    EXPECT_NE(output.find(Prompt + "EOSError: System error 25: Inappropriate ioctl for device\n"),
         std::string::npos)
         << output;
 }

@@ -71,6 +71,22 @@ TEST_F(HTTPTest, CutsOffClientsThatHoldHalfARequestOrNothing)
         BodyOf(Exchange(Request("GET", "/remoting/rest/TTestMethods/Reverse/ok"))), R"({"result":["ko"]})");
 }
 
+TEST_F(HTTPTest, StopClosesKeptConnectionsAndStartServesAgain)
+{
+    HTTP.ReadTimeout = std::chrono::seconds(30); // only Stop can end the kept connection now
+    Server.Stop();
+    Server.Start();
+    RawClient kept(HTTP.BoundPort());
+    kept.Send(Request("GET", "/remoting/rest/TTestMethods/Reverse/ab", {}, false));
+    EXPECT_NE(kept.Read(20).find("HTTP/1.1 200"), std::string::npos);
+    Server.Stop();
+    bool closed = false;
+    kept.ReadToEnd(&closed);
+    EXPECT_TRUE(closed);
+    Server.Start();
+    EXPECT_EQ(BodyOf(Exchange(Request("GET", "/remoting/rest/TTestMethods/Reverse/cd"))), R"({"result":["dc"]})");
+}
+
 TEST_F(HTTPTest, AnswersMalformedRequestsWithAnError)
 {
     auto reply = Exchange("NONSENSE\r\n\r\n");

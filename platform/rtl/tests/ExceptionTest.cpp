@@ -37,11 +37,11 @@ TEST(ExceptionTest, CaughtByTheFamilyItBelongsTo)
     EXPECT_THROW(throw rtl::EParserError("bad"), std::runtime_error);
 }
 
-TEST(ExceptionTest, OSErrorNamesTheCode)
+TEST(ExceptionTest, OSErrorNamesTheCodeOnOneLine)
 {
     const auto error = rtl::OSError(ENOENT);
     EXPECT_STREQ(error.ClassName(), "EOSError");
-    EXPECT_NE(error.Message().find("Code: 2."), std::string::npos) << error.Message();
+    EXPECT_EQ(error.Message(), "System error 2: No such file or directory");
 }
 
 } // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/remoting/TDBXConnection.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace remoting {
+
+// The connection component of a client: a driver name and "Name=Value" parameters, opened and
+// closed around the work. The "Remoting" driver reaches a remote-method server; every parameter the
+// lines leave out takes the driver's default: "HostName" localhost, "Port" 211,
+// "CommunicationProtocol" tcp/ip and a transfer buffer of 32 KB ("BufferKBSize").
+class TSQLConnection {
+public:
+    TSQLConnection() = default;
+    ~TSQLConnection() { Close(); }
+    TSQLConnection(const TSQLConnection&) = delete;
+    TSQLConnection& operator=(const TSQLConnection&) = delete;
+
+    std::string DriverName;
+    bool LoginPrompt { true }; // the driver asks for no login, so this has nothing to prompt for
+    std::vector<std::string> Params;
+
+    // The value of a parameter: the last "Name=..." line of Params, else the driver's default.
+    std::string ParamValue(std::string_view name) const;
+    // Replaces the parameter's line, or adds one.
+    void SetParamValue(std::string_view name, std::string_view value);
+
+    // Fails with TDBXError for another driver, protocol or a bad port, or when the server cannot
+    // be reached; the connection is then still closed.
+    void Open();
+    void Close() noexcept { FDBXConnection.Close(); }
+    bool Connected() const { return FDBXConnection.Connected(); }
+
+    // The open connection that commands are made on; null while closed.
+    TDBXConnection* DBXConnection() { return Connected() ? &FDBXConnection : nullptr; }
+
+private:
+    TDBXConnection FDBXConnection;
+};
+
+} // namespace remoting

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace rtl {
+
+// The decimal integer in text: an optional sign, then digits, nothing else. Anything else, or a
+// value outside 32 bits, fails with EConvertError "'<text>' is not a valid integer value".
+std::int32_t StrToInt(std::u16string_view text);
+
+} // namespace rtl

@@ -1,0 +1,41 @@
+#include "platform/ui/TAnchors.h"
+
+#include "platform/rtl/Exception.h"
+
+#include <QEvent>
+#include <QResizeEvent>
+
+namespace ui {
+
+TAnchors::TAnchors(QWidget* form)
+    : QObject(form)
+    , FDesignSize(form->size())
+{
+    for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QVariant anchors = child->property(Property);
+        if (!anchors.isValid())
+            continue;
+        try {
+            FControls.push_back({ child, child->geometry(), TAnchorSet::Parse(anchors.toString()) });
+        } catch (const rtl::EArgumentException& e) {
+            throw rtl::EArgumentException(e.Message() + " on " + child->objectName().toStdString());
+        }
+    }
+    form->installEventFilter(this);
+}
+
+bool TAnchors::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == parent())
+        Apply(static_cast<QResizeEvent*>(event)->size());
+    return false;
+}
+
+void TAnchors::Apply(const QSize& size)
+{
+    for (const TAnchoredControl& c : FControls)
+        if (c.control)
+            c.control->setGeometry(AnchoredGeometry(c.design, FDesignSize, size, c.anchors));
+}
+
+} // namespace ui

@@ -1,0 +1,129 @@
+#include "wordclient/MainForm.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TStreamReader.h"
+#include "platform/ui/TAnchors.h"
+#include "platform/ui/TApplication.h"
+#include "ui_MainForm.h"
+#include "wordclient/ClientProxy.h"
+#include "wordclient/DSUtils.h"
+
+#include <QScreen>
+#include <QStyle>
+#include <boost/json/serialize.hpp>
+#include <cstdint>
+
+namespace wordclient {
+
+namespace {
+
+// A JSON value as plain text: a string without quotes or escapes, anything else as JSON.
+std::string PlainText(const boost::json::value& value)
+{
+    return value.is_string() ? std::string(value.get_string()) : boost::json::serialize(value);
+}
+
+// Keeps a connection open for as long as it lives.
+class TOpenConnection {
+public:
+    explicit TOpenConnection(remoting::TSQLConnection& connection)
+        : FConnection(connection)
+    {
+        FConnection.Open();
+    }
+    ~TOpenConnection() { FConnection.Close(); }
+    TOpenConnection(const TOpenConnection&) = delete;
+    TOpenConnection& operator=(const TOpenConnection&) = delete;
+
+private:
+    remoting::TSQLConnection& FConnection;
+};
+
+} // namespace
+
+// The state one click shares with the call-back it hands to the server: the stop count, the
+// number of call-backs so far, and the form whose list shows them.
+class TForm1::TReverseWordsClosure {
+public:
+    explicit TReverseWordsClosure(TForm1* form)
+        : FForm(form)
+    { }
+
+    std::int32_t LStopAfter { 0 };
+    std::int32_t LCount { 0 };
+
+    // One call-back: {"Original": word, "Reverse": reversed} becomes one line of the list.
+    boost::json::value operator()(const boost::json::value& Args)
+    {
+        if (!Args.is_object())
+            throw rtl::EArgumentException("The call-back argument is not a JSON object");
+        QString line;
+        const auto& pairs = Args.get_object();
+        for (auto pair = pairs.begin(); pair != pairs.end(); ++pair) {
+            const char* separator = std::next(pair) == pairs.end() ? "" : ", ";
+            line += QString::asprintf("%s: \"%s\"%s", std::string(pair->key()).c_str(),
+                PlainText(pair->value()).c_str(), separator);
+        }
+        QListWidget& list = *FForm->FUi->ListBox1;
+        list.addItem(line);
+        // The only thread is inside the server call and handles no paint events until it returns.
+        list.repaint();
+        ++LCount;
+        return LCount != LStopAfter;
+    }
+
+private:
+    TForm1* FForm;
+};
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent)
+    , FUi(std::make_unique<Ui::TForm1>())
+{
+    FUi->setupUi(this);
+    // A label sizes itself to its caption, whichever font stands in for the designed one.
+    FUi->Label1->resize(FUi->Label1->sizeHint());
+    new ui::TAnchors(this);
+    setGeometry(QStyle::alignedRect(
+        Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry())); // centred when shown
+    connect(FUi->Button1, &QPushButton::clicked, this, ui::Guard([this] { Button1Click(); }));
+
+    DsConnection.DriverName = "Remoting";
+    DsConnection.LoginPrompt = false;
+    DsConnection.Params = { "DriverUnit=RemotingDriver" };
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Button1Click()
+{
+    auto closure = std::make_shared<TReverseWordsClosure>(this);
+    TOpenConnection open(DsConnection);
+    TServerMethodsClient proxy(DsConnection.DBXConnection(), false);
+
+    QString text = FUi->Memo1->toPlainText();
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    auto request = std::make_shared<rtl::TStringStream>(rtl::UnicodeToAnsi(text.toStdU16String()));
+    auto adapter = std::make_unique<TDSCallbackWithMethod>(
+        [closure](const boost::json::value& Args) { return (*closure)(Args); });
+
+    FUi->ListBox1->clear();
+    closure->LCount = 0;
+    closure->LStopAfter = rtl::StrToInt(FUi->Edit1->text().toStdU16String());
+
+    auto answer = proxy.ReverseWordsInStream(std::move(adapter), request);
+    // The service answers in the code page it was sent; a byte-order mark would say otherwise.
+    QString result = QString::fromStdU16String(
+        rtl::TStreamReader(*answer, rtl::TEncoding::ANSI, true, 1024).ReadToEnd());
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    FUi->Memo1->setPlainText(result);
+    ui::ShowMessage(QString::asprintf("Count: %d", closure->LCount));
+    answer.reset();
+    // Leaving: the request stream, then the proxy with its command and the adapter, then the
+    // connection closes.
+}
+
+} // namespace wordclient

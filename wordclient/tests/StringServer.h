@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/remoting/TDSServer.h"
+#include "platform/remoting/TDSServerClass.h"
+#include "platform/remoting/TDSTCPServerTransport.h"
+#include "service/ServerMethods.h"
+
+#include <cstdint>
+
+namespace wordclient::test {
+
+// TServerMethods as the console server publishes it.
+inline const remoting::TDSClass& ServerMethodsClass()
+{
+    using service::TServerMethods;
+    static const auto cls = remoting::TDSClass::Of<TServerMethods>("TServerMethods")
+                                .Publish("ReverseString", &TServerMethods::ReverseString)
+                                .Publish("TransformString", &TServerMethods::TransformString)
+                                .Publish("ReverseWordsInStream", &TServerMethods::ReverseWordsInStream);
+    return cls;
+}
+
+// A running server of the given class, in this process, on a free loopback port.
+class TStringServer {
+public:
+    explicit TStringServer(const remoting::TDSClass& cls = ServerMethodsClass())
+        : FClass(cls)
+    {
+        FTransport.Port = 0;
+        FTransport.BindAddress = "127.0.0.1";
+        FServerClass.OnGetClass
+            = [this](remoting::TDSServerClass&, const remoting::TDSClass*& c) { c = &FClass; };
+        FServer.Start();
+    }
+    ~TStringServer() { FServer.Stop(); }
+    TStringServer(const TStringServer&) = delete;
+    TStringServer& operator=(const TStringServer&) = delete;
+
+    std::uint16_t Port() const { return FTransport.BoundPort(); }
+    std::size_t ConnectionCount() const { return FTransport.ConnectionCount(); }
+    void Stop() { FServer.Stop(); }
+
+private:
+    const remoting::TDSClass& FClass;
+    remoting::TDSServer FServer;
+    remoting::TDSTCPServerTransport FTransport { FServer };
+    remoting::TDSServerClass FServerClass { FServer };
+};
+
+} // namespace wordclient::test
