@@ -351,6 +351,18 @@ TEST_F(Form, LeftMouseButtonIsFingerZero)
     EXPECT_EQ(form->Spots().size(), 1u) << "only the left button";
 }
 
+TEST_F(Form, TouchPointsAreTakenAsClientPointsWhereverTheWindowIs)
+{
+    // As with a panel along the top of the screen: the window starts 40 pixels down.
+    form->move(0, 40);
+    QTest::qWait(20);
+    ASSERT_EQ(form->mapToGlobal(QPoint(0, 0)), QPoint(0, 40));
+    Press(0, { 500, 300 });
+    ASSERT_EQ(form->Spots().size(), 1u);
+    EXPECT_EQ(SpotNo(0)->X, 500);
+    EXPECT_EQ(SpotNo(0)->Y, 340) << "the screen position, used unchanged";
+}
+
 TEST_F(Form, MouseEventsMadeFromTouchAreIgnored)
 {
     QPointF at(400, 300);
