@@ -27,8 +27,8 @@ bool IsCopiedMark(unsigned char token)
     }
 }
 
-// The loop shared by both transformers, for a stream that is not null. ReplaceToken(parser) writes the replacement of the current
-// token and returns true, or returns false to stop the run at this token.
+// The loop shared by both transformers, for a stream that is not null. ReplaceToken(parser) writes the
+// replacement of the current token and returns true, or returns false to stop the run at this token.
 template<class ReplaceToken>
 std::unique_ptr<rtl::TMemoryStream> Transform(rtl::TStream* AStream, ReplaceToken&& replaceToken)
 {
