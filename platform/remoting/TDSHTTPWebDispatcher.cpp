@@ -16,9 +16,37 @@ using protocol::TValueKind;
 
 namespace {
 
+// Reversing a string swaps the halves of a surrogate pair, and a lone half has no UTF-8 form: in
+// memory it is kept as its own three-byte sequence (ED A0..BF xx), which only our own peers read.
+// REST clients get valid JSON instead: each lone half becomes its \uXXXX escape. Such bytes can only
+// stand inside a JSON string, so a plain pass over the text is enough.
+std::string EscapeLoneSurrogates(std::string text)
+{
+    constexpr char kLead = '\xED';
+    if (text.find(kLead) == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto second = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (text[i] != kLead || second < 0xA0 || second > 0xBF) {
+            out += text[i];
+            continue;
+        }
+        const unsigned unit
+            = 0xD000 | ((second & 0x3F) << 6) | (static_cast<unsigned char>(text[i + 2]) & 0x3F);
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += kHex[(unit >> shift) & 0xF];
+        i += 2;
+    }
+    return out;
+}
+
 std::string JSONText(const boost::json::value& value)
 {
-    return boost::json::serialize(value);
+    return EscapeLoneSurrogates(boost::json::serialize(value));
 }
 
 TDSHTTPResponse Error(unsigned status, std::string message)

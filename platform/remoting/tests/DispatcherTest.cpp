@@ -39,6 +39,9 @@ TEST_F(DispatcherTest, MapsRequestsToMethods)
         { "GET", "/remoting/rest/TTestMethods/Reverse/", "", 200, R"({"result":[""]})" },
         { "GET", "/remoting/rest/TTestMethods/Reverse/%C3%89t%C3%A9", "", 200,
             "{\"result\":[\"\xC3\xA9t\xC3\x89\"]}" },
+        // U+1F600 as a surrogate pair: reversed, its halves stand alone and go out as escapes.
+        { "GET", "/remoting/rest/TTestMethods/Reverse/a%F0%9F%98%80", "", 200,
+            R"({"result":["\ude00\ud83da"]})" },
         { "GET", "/remoting/rest/TTestMethods/Describe/ab", "", 200,
             R"({"result":[{"Value":"ab","Length":2}]})" },
         { "GET", "/remoting/rest/TTestMethods/Echo/%7B%22a%22%3A%5B1%5D%7D", "", 200,
