@@ -184,7 +184,10 @@ int TSoak::Run()
     const auto webEnd = Settled(webhost, webIdle.threads, 15s);
     const int wordserverExit = wordserver.Stop(30s);
     const int webhostExit = webhost.Stop(30s);
-    const bool reported = SanitizerReported(wordserver.LogPath()) | SanitizerReported(webhost.LogPath());
+    // Both logs are read, so that every report is printed.
+    const bool wordserverReported = SanitizerReported(wordserver.LogPath());
+    const bool webhostReported = SanitizerReported(webhost.LogPath());
+    const bool reported = wordserverReported || webhostReported;
 
     auto& stats = context.stats;
     std::fputs(stats.ProblemReport().c_str(), stdout);
