@@ -3,6 +3,7 @@
 // sizes from the same files (one process per file, as many at once as there are cores, so both use
 // the whole machine). Then the time of one paint of that stack.
 
+#include "bench/TBestTimeReporter.h"
 #include "picstack/StackPictures.h"
 #include "picstack/TForm21.h"
 #include "platform/ui/TApplication.h"
@@ -17,7 +18,6 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <thread>
 
@@ -104,27 +104,6 @@ void CheckStack(const picstack::TForm21& form)
     }
 }
 
-// Keeps the best (shortest) time per iteration of every benchmark, by name.
-class TBestTimeReporter : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0)
-                continue;
-            const double seconds = run.real_accumulated_time / double(run.iterations);
-            auto [it, fresh] = FSeconds.try_emplace(run.run_name.function_name, seconds);
-            if (!fresh)
-                it->second = std::min(it->second, seconds);
-        }
-    }
-    double Seconds(const std::string& name) const { return FSeconds.at(name); }
-
-private:
-    std::map<std::string, double> FSeconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,7 +153,7 @@ int main(int argc, char** argv)
         ->Repetitions(5)
         ->MinTime(0.2);
 
-    TBestTimeReporter reporter;
+    bench::TBestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.Seconds("ours");
     const double vips = reporter.Seconds("vips");

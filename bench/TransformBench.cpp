@@ -2,6 +2,7 @@
 // side by side with Perl's s/// and with a plain single pass written for this one job. All three
 // must give the same bytes.
 
+#include "bench/TBestTimeReporter.h"
 #include "platform/rtl/Stream.h"
 #include "service/TransformStream.h"
 
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -141,27 +141,6 @@ std::string ReverseWordsPerl(const std::filesystem::path& in, const std::filesys
     return ReadFile(out);
 }
 
-// Keeps the best (shortest) time per iteration of every benchmark, by name.
-class TBestTimeReporter : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0)
-                continue;
-            const auto seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            auto [it, fresh] = FSeconds.try_emplace(run.run_name.function_name, seconds);
-            if (!fresh)
-                it->second = std::min(it->second, seconds);
-        }
-    }
-    double Seconds(const std::string& name) const { return FSeconds.at(name); }
-
-private:
-    std::map<std::string, double> FSeconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -211,7 +190,7 @@ int main(int argc, char** argv)
         ->Repetitions(2)
         ->Iterations(1);
 
-    TBestTimeReporter reporter;
+    bench::TBestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::filesystem::remove(inPath);
     std::filesystem::remove(outPath);
