@@ -1,26 +1,8 @@
 #include "Orvanel/WebModule.h"
 
-#include "service/ServerMethods.h"
+#include "service/ServerMethodsClass.h"
 
 namespace orvanel {
-
-namespace {
-
-// TServerMethods as the remote-method layer publishes it.
-const remoting::TDSClass& ServerMethodsClass()
-{
-    using service::TServerMethods;
-    static const remoting::TDSClass serverMethods = [] {
-        auto cls = remoting::TDSClass::Of<TServerMethods>("TServerMethods");
-        cls.Publish("ReverseString", &TServerMethods::ReverseString)
-            .Publish("TransformString", &TServerMethods::TransformString)
-            .Publish("ReverseWordsInStream", &TServerMethods::ReverseWordsInStream);
-        return cls;
-    }();
-    return serverMethods;
-}
-
-} // namespace
 
 TWebModule53::TWebModule53()
     : webhost::TWebModule("WebModule53")
@@ -62,7 +44,7 @@ void TWebModule53::WebModule53DefaultHandlerAction(
 void TWebModule53::DSServerClass1GetClass(
     remoting::TDSServerClass&, const remoting::TDSClass*& persistentClass)
 {
-    persistentClass = &ServerMethodsClass();
+    persistentClass = &service::ServerMethodsClass();
 }
 
 } // namespace orvanel

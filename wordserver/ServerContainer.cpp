@@ -1,23 +1,8 @@
 #include "wordserver/ServerContainer.h"
 
-#include "service/ServerMethods.h"
+#include "service/ServerMethodsClass.h"
 
 namespace wordserver {
-
-namespace {
-
-// TServerMethods as remote clients see it: its name and its three methods.
-const remoting::TDSClass& ServerMethodsClass()
-{
-    using service::TServerMethods;
-    static const auto cls = remoting::TDSClass::Of<TServerMethods>("TServerMethods")
-                                .Publish("ReverseString", &TServerMethods::ReverseString)
-                                .Publish("TransformString", &TServerMethods::TransformString)
-                                .Publish("ReverseWordsInStream", &TServerMethods::ReverseWordsInStream);
-    return cls;
-}
-
-} // namespace
 
 TServerContainer3::TServerContainer3(const TServerPorts& ports)
 {
@@ -47,7 +32,7 @@ TServerContainer3::~TServerContainer3()
 void TServerContainer3::DSServerClass1GetClass(
     remoting::TDSServerClass&, const remoting::TDSClass*& persistentClass)
 {
-    persistentClass = &ServerMethodsClass();
+    persistentClass = &service::ServerMethodsClass();
 }
 
 void TServerContainer3::DataModuleDestroy()

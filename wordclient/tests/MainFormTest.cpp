@@ -81,7 +81,7 @@ private:
 // The form against a server in this process. Error and message boxes are read, not shown.
 class MainFormTest : public testing::Test {
 protected:
-    explicit MainFormTest(const remoting::TDSClass& cls = ServerMethodsClass())
+    explicit MainFormTest(const remoting::TDSClass& cls = service::ServerMethodsClass())
         : server(cls)
     { }
 

@@ -3,27 +3,16 @@
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSServerClass.h"
 #include "platform/remoting/TDSTCPServerTransport.h"
-#include "service/ServerMethods.h"
+#include "service/ServerMethodsClass.h"
 
 #include <cstdint>
 
 namespace wordclient::test {
 
-// TServerMethods as the console server publishes it.
-inline const remoting::TDSClass& ServerMethodsClass()
-{
-    using service::TServerMethods;
-    static const auto cls = remoting::TDSClass::Of<TServerMethods>("TServerMethods")
-                                .Publish("ReverseString", &TServerMethods::ReverseString)
-                                .Publish("TransformString", &TServerMethods::TransformString)
-                                .Publish("ReverseWordsInStream", &TServerMethods::ReverseWordsInStream);
-    return cls;
-}
-
 // A running server of the given class, in this process, on a free loopback port.
 class TStringServer {
 public:
-    explicit TStringServer(const remoting::TDSClass& cls = ServerMethodsClass())
+    explicit TStringServer(const remoting::TDSClass& cls = service::ServerMethodsClass())
         : FClass(cls)
     {
         FTransport.Port = 0;

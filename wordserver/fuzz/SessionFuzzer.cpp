@@ -7,7 +7,7 @@
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSServerClass.h"
 #include "platform/remoting/TDSTCPConnection.h"
-#include "service/ServerMethods.h"
+#include "service/ServerMethodsClass.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -29,8 +29,9 @@ class TFuzzServer {
 public:
     TFuzzServer()
     {
-        ServerClass.OnGetClass
-            = [](remoting::TDSServerClass&, const remoting::TDSClass*& cls) { cls = &Class(); };
+        ServerClass.OnGetClass = [](remoting::TDSServerClass&, const remoting::TDSClass*& cls) {
+            cls = &service::ServerMethodsClass();
+        };
         Server.Start();
     }
     ~TFuzzServer() { Server.Stop(); }
@@ -38,16 +39,6 @@ public:
     remoting::TDSServer Server;
 
 private:
-    static const remoting::TDSClass& Class()
-    {
-        using service::TServerMethods;
-        static const auto cls = remoting::TDSClass::Of<TServerMethods>("TServerMethods")
-                                    .Publish("ReverseString", &TServerMethods::ReverseString)
-                                    .Publish("TransformString", &TServerMethods::TransformString)
-                                    .Publish("ReverseWordsInStream", &TServerMethods::ReverseWordsInStream);
-        return cls;
-    }
-
     remoting::TDSServerClass ServerClass { Server };
 };
 
