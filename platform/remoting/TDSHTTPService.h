@@ -19,9 +19,10 @@ class TDSServer;
 class THTTPListener;
 
 // HTTP/1.1 access to the server's classes through the REST mapping of TDSHTTPWebDispatcher, on
-// asynchronous Beast connections served by a few threads, each with an event loop of its own. Every read and
-// write has a deadline (ReadTimeout), so a client that sends half a request, or nothing, is cut off. It
-// starts and stops with its server like any transport; Active is kept as a stored setting only.
+// asynchronous Beast connections served by a few threads, each with an event loop of its own. Every
+// read and write has a deadline (ReadTimeout), so a client that sends half a request, or nothing, is
+// cut off. It starts and stops with its server like any transport; Active is kept as a stored setting
+// only.
 class TDSHTTPService : public TDSTransport {
 public:
     explicit TDSHTTPService(TDSServer& server);

@@ -84,7 +84,8 @@ TEST_F(HTTPTest, StopClosesKeptConnectionsAndStartServesAgain)
     kept.ReadToEnd(&closed);
     EXPECT_TRUE(closed);
     Server.Start();
-    EXPECT_EQ(BodyOf(Exchange(Request("GET", "/remoting/rest/TTestMethods/Reverse/cd"))), R"({"result":["dc"]})");
+    EXPECT_EQ(
+        BodyOf(Exchange(Request("GET", "/remoting/rest/TTestMethods/Reverse/cd"))), R"({"result":["dc"]})");
 }
 
 TEST_F(HTTPTest, AnswersMalformedRequestsWithAnError)
