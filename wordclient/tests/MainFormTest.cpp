@@ -252,6 +252,14 @@ TEST_F(MainFormTest, AStopCountThatIsNoNumberIsShownAndSendsNothing)
     EXPECT_EQ(server.ConnectionCount(), 0u) << "every connection was closed";
 }
 
+TEST_F(MainFormTest, AStopCountAfterBlanksIsANumber)
+{
+    Run("  2");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(Lines().size(), 2);
+    EXPECT_EQ(messages, QStringList { "Count: 2" });
+}
+
 TEST_F(MainFormTest, AServerThatIsDownIsAnErrorAndChangesNothing)
 {
     Run("3");
@@ -399,6 +407,26 @@ TEST_F(SlowWordsTest, TheWindowPaintsButTakesNoInputWhileTheServerRuns)
     EXPECT_FALSE(form.isVisible()) << "the window closed once the click was over";
 }
 
+TEST(SilentServerTest, AServerThatNeverAnswersEndsInTheErrorBoxOnceTheReadTimeoutRunsOut)
+{
+    TSilentServer silent;
+    TForm1 form;
+    QStringList errors;
+    ui::TApplication::Instance()->SetErrorPresenter([&](const QString& text) { errors << text; });
+    form.DsConnection.SetParamValue("HostName", "127.0.0.1");
+    form.DsConnection.SetParamValue("Port", std::to_string(silent.Port()));
+    form.DsConnection.SetParamValue("ReadTimeout", "300");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QString memo = Find<QPlainTextEdit>(form, "Memo1").toPlainText();
+    QTest::mouseClick(&Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+    EXPECT_EQ(errors, QStringList { "Timed out after 300 ms waiting for the peer" });
+    EXPECT_EQ(Find<QPlainTextEdit>(form, "Memo1").toPlainText(), memo);
+    EXPECT_FALSE(form.DsConnection.Connected());
+    ui::TApplication::Instance()->SetErrorPresenter(
+        [](const QString& text) { ADD_FAILURE() << "box after the test: " << text.toStdString(); });
+}
+
 // The window as designed, with no server behind it.
 class DesignedFormTest : public testing::Test {
 protected:
@@ -494,6 +522,7 @@ TEST_F(DesignedFormTest, TheConnectionUsesTheDriverDefaults)
     EXPECT_EQ(connection.ParamValue("Port"), "211");
     EXPECT_EQ(connection.ParamValue("CommunicationProtocol"), "tcp/ip");
     EXPECT_EQ(connection.ParamValue("BufferKBSize"), "32");
+    EXPECT_EQ(connection.ParamValue("ReadTimeout"), "30000");
     EXPECT_FALSE(connection.Connected());
 }
 
