@@ -5,7 +5,7 @@ project_add_library(ui_datetime STATIC
 
 project_add_library(ui_calendar STATIC
   SOURCES TMonthCalendar.cpp
-  LIBS Qt6::Widgets)
+  LIBS Qt6::Widgets ui_datetime)
 set_target_properties(ui_calendar PROPERTIES AUTOMOC ON)
 
 project_add_test(ui_dates_tests GUI
