@@ -17,10 +17,11 @@ TDBXConnection::~TDBXConnection()
 
 namespace {
 
-// A Remoting frame begins with its length; an HTTP server's answer to one begins "HTTP/".
+// A Remoting frame begins with its length; an HTTP server's answer to one begins "HTTP/", whose
+// first four bytes, read as a length, are already too many: the frame fails with just those.
 bool LooksLikeHTTP(std::string_view bytes)
 {
-    return bytes.starts_with("HTTP/");
+    return bytes.starts_with("HTTP");
 }
 
 } // namespace
