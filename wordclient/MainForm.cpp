@@ -74,7 +74,8 @@ public:
         list.AddItem(line);
         list.MakeVisible(list.Count() - 1); // the newest line stays in view
         // The only thread is inside the server call: the window paints only when it is let to.
-        FForm->FBusy->Frame();
+        if (FForm->FBusy)
+            FForm->FBusy->Frame();
         ++LCount;
         return LCount != LStopAfter;
     }
