@@ -5,7 +5,7 @@
 // form's cost of a line must not grow with the list, the text is long (60,000 words).
 #include "platform/remoting/TDBXCommand.h"
 #include "platform/remoting/TDBXConnection.h"
-#include "platform/ui/TApplication.h"
+#include "platform/ui/application/TApplication.h"
 #include "wordclient/MainForm.h"
 #include "wordserver/ServerContainer.h"
 

@@ -1,8 +1,8 @@
 #include "wordclient/MainForm.h"
 
 #include "platform/rtl/CodePage.h"
-#include "platform/ui/TApplication.h"
-#include "platform/ui/TListBox.h"
+#include "platform/ui/application/TApplication.h"
+#include "platform/ui/listbox/TListBox.h"
 #include "wordclient/CommandLine.h"
 #include "wordclient/tests/Reference.h"
 #include "wordclient/tests/StringServer.h"
