@@ -10,9 +10,9 @@
 #include "bench/PhotoLike.h"
 #include "bench/TBestTimeReporter.h"
 #include "imagestrip/Unit31.h"
-#include "platform/ui/TApplication.h"
-#include "platform/ui/TImage.h"
-#include "platform/ui/TPanel.h"
+#include "platform/ui/application/TApplication.h"
+#include "platform/ui/gesture/TPanel.h"
+#include "platform/ui/picture/TImage.h"
 
 #include <QCoreApplication>
 #include <QDir>

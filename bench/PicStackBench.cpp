@@ -8,8 +8,8 @@
 #include "bench/TBestTimeReporter.h"
 #include "picstack/StackPictures.h"
 #include "picstack/TForm21.h"
-#include "platform/ui/FantScaler.h"
-#include "platform/ui/TApplication.h"
+#include "platform/ui/application/TApplication.h"
+#include "platform/ui/imaging/FantScaler.h"
 
 #include <QCoreApplication>
 #include <QDir>

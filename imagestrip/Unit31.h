@@ -2,7 +2,7 @@
 
 #include "imagestrip/TImagesList.h"
 #include "imagestrip/TStripLoader.h"
-#include "platform/ui/Gestures.h"
+#include "platform/ui/gesture/core/Gestures.h"
 
 #include <QImage>
 #include <QSize>

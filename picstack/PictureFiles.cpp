@@ -1,6 +1,6 @@
 #include "picstack/PictureFiles.h"
 
-#include "platform/ui/JpegFolder.h"
+#include "platform/ui/imaging/JpegFolder.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "picstack/PictureFiles.h"
 
-#include "platform/ui/tests/Unprivileged.h"
+#include "platform/ui/imaging/tests/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
