@@ -72,6 +72,7 @@ void TGlowSpot::ProcessTouch(const touch::TOUCHINPUT& input, ui::TPoint point)
     if (input.dwFlags & touch::TOUCHEVENTF_DOWN) {
         X = point.X;
         Y = point.Y;
+        FContactPoint = point;
         FManipulator->ProcessDown(input.dwID, float(X), float(Y));
     } else if (input.dwFlags & touch::TOUCHEVENTF_UP) {
         ID = -1;
@@ -87,8 +88,16 @@ void TGlowSpot::ProcessTouch(const touch::TOUCHINPUT& input, ui::TPoint point)
     } else if (input.dwFlags & touch::TOUCHEVENTF_MOVE) {
         X = point.X;
         Y = point.Y;
+        FContactPoint = point;
         FManipulator->ProcessMove(input.dwID, float(X), float(Y));
     }
+}
+
+void TGlowSpot::EndContact(std::uint32_t id)
+{
+    // Only the finger that holds the spot reaches it, so its contact is where the spot last saw a
+    // finger; a lift there is no motion.
+    FManipulator->ProcessUp(id, float(FContactPoint.X), float(FContactPoint.Y));
 }
 
 void TGlowSpot::ProcessInertia()

@@ -34,6 +34,10 @@ public:
     static ui::TColor RandomColor(std::uint64_t seed);
 
     void ProcessTouch(const touch::TOUCHINPUT& input, ui::TPoint point);
+    // The finger holding the spot lifted where the spot does not see it (over a button). Its
+    // contact ends where the spot last saw it, so nothing moves and no glide starts, and the spot
+    // keeps the id: a later finger with that id starts a contact of its own, right where it lands.
+    void EndContact(std::uint32_t id);
     void ProcessInertia();
     void Paint(ui::TDirect2DCanvas& canvas) const;
     void Disconnect();
@@ -55,6 +59,8 @@ private:
     std::int32_t FInertiaCookie = 0;
     std::int32_t FManipulatorCookie = 0;
     bool FCompleted = true;
+    // Where the last record the spot processed put its finger's contact.
+    ui::TPoint FContactPoint {};
 
 public:
     std::int32_t X = 0;

@@ -50,6 +50,12 @@ bool IsTouchEvent(const QEvent* event)
     }
 }
 
+// As the spots and buttons read a record: a down wins over an up.
+bool IsLift(const touch::TOUCHINPUT& input)
+{
+    return (input.dwFlags & touch::TOUCHEVENTF_UP) && !(input.dwFlags & touch::TOUCHEVENTF_DOWN);
+}
+
 } // namespace
 
 TTouchForm::TTouchForm(QWidget* parent)
@@ -262,6 +268,10 @@ void TTouchForm::RouteTouch(const touch::TOUCHINPUT& input)
     // Buttons come first, hidden ones too.
     if (TGlowButton* button = ButtonAt(point)) {
         button->DoTouch(input, point);
+        // A finger lifting over a button leaves its spot holding its id, but its contact is over.
+        if (IsLift(input))
+            if (TGlowSpot* held = SpotByTouchID(input.dwID))
+                held->EndContact(input.dwID);
         return;
     }
     TGlowSpot* spot = SpotByTouchID(input.dwID);

@@ -16,6 +16,7 @@
 #include <QPointingDevice>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -174,13 +175,46 @@ TEST_F(Form, LiftOverAButtonKeepsTheSpotsIdAndStartsNoGlide)
     EXPECT_EQ(spot->ID, 1);
     EXPECT_TRUE(spot->Completed());
     EXPECT_TRUE(form->isVisible()) << "the Close button fires on a down only";
+}
 
-    // The next finger to get id 1 finds the spot by it, wherever it lands, and the spot jumps there
-    // (its manipulation processor still holds the old contact, so the jump comes with a delta).
-    Press(0, { 800, 200 });
-    EXPECT_EQ(form->Spots().size(), 1u);
-    EXPECT_GE(spot->X, 800);
-    EXPECT_LE(spot->Y, 200);
+// The next finger to get the id of a spot whose finger lifted over a button finds the spot by it,
+// wherever it lands, and the spot jumps right under it: the lift ended the old contact, so the new
+// one starts afresh and drags the spot from there. Real fingers get the smallest free id, the
+// mouse is always finger 0.
+TEST_F(Form, SpotLeftHoldingAnIdJumpsExactlyUnderTheNextFingerWithThatId)
+{
+    struct {
+        const char* input;
+        std::function<void(QPoint)> press, move, release;
+    } cases[] = {
+        { "touch", [this](QPoint at) { Press(0, at); }, [this](QPoint at) { Move(0, at); },
+            [this](QPoint at) { Release(0, at); } },
+        { "mouse", [this](QPoint at) { QTest::mousePress(form.get(), Qt::LeftButton, {}, at); },
+            [this](QPoint at) { QTest::mouseMove(form.get(), at); },
+            [this](QPoint at) { QTest::mouseRelease(form.get(), Qt::LeftButton, {}, at); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::size_t index = form->Spots().size();
+        QPoint start(500, 150 + 200 * int(index));
+        c.press(start);
+        c.move(start + QPoint(30, 0));
+        c.move(KeyboardButton);
+        c.release(KeyboardButton);
+        ASSERT_EQ(form->Spots().size(), index + 1);
+        TGlowSpot* spot = SpotNo(index);
+        ASSERT_NE(spot->ID, -1);
+
+        c.press({ 900, 600 });
+        EXPECT_EQ(form->Spots().size(), index + 1) << "found by its id, not made anew";
+        EXPECT_EQ(spot->X, 900);
+        EXPECT_EQ(spot->Y, 600);
+        c.move({ 910, 600 });
+        EXPECT_EQ(spot->X, 920) << "the new finger's position plus its own move";
+        EXPECT_EQ(spot->Y, 600);
+        c.release({ 910, 600 });
+        EXPECT_EQ(spot->ID, -1);
+    }
 }
 
 TEST_F(Form, SecondFingerTakesTheSpotOverAndTheFirstFindsItNoMore)
