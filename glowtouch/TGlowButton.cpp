@@ -9,8 +9,13 @@ void TGlowButton::DoTouch(const touch::TOUCHINPUT& input, ui::TPoint)
     if (input.dwFlags & touch::TOUCHEVENTF_DOWN) {
         State = dsPressed;
         ID = static_cast<std::int32_t>(input.dwID);
-        if (OnClick)
+        if (OnClick) {
             OnClick(this);
+            // A handler that lets pending messages run may have handled this finger's up inside the
+            // click, before the click set its states: the up then still has the last word.
+            if (ID == -1)
+                State = dsNormal;
+        }
     } else if (input.dwFlags & touch::TOUCHEVENTF_UP) {
         // Compared as 64-bit numbers, so that no touch id can pass for -1.
         if (ID >= 0 && std::int64_t(ID) == std::int64_t(input.dwID)) {

@@ -166,6 +166,40 @@ TEST_F(Form, TouchOnAHiddenLanguageButtonSwitchesTheLayoutAndMakesNoSpot)
     EXPECT_FALSE(form->EnglishButton()->Visible);
 }
 
+// The layout switch lets pending events run, so the release of a quick tap is handled inside the
+// click; a slow tap's release comes after it. Both end with the two buttons drawn normal.
+TEST_F(Form, TapOnALanguageButtonLeavesBothNormalHoweverQuickItIs)
+{
+    struct {
+        const char* tap;
+        QPoint at;
+        ui::HKL layout;
+        bool quick;
+    } cases[] = {
+        { "slow on French", FrenchButton, ui::HKL_FR_FR, false },
+        { "quick on French", FrenchButton, ui::HKL_FR_FR, true },
+        { "slow on English", EnglishButton, ui::HKL_EN_US, false },
+        { "quick on English", EnglishButton, ui::HKL_EN_US, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tap);
+        if (c.quick) {
+            QPointF at(c.at);
+            QCoreApplication::postEvent(form.get(),
+                new QMouseEvent(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, {}));
+            QTest::mousePress(form.get(), Qt::LeftButton, {}, c.at);
+        } else {
+            QTest::mouseClick(form.get(), Qt::LeftButton, {}, c.at);
+        }
+        EXPECT_EQ(ui::GetKeyboardLayout(), c.layout);
+        EXPECT_EQ(form->EnglishButton()->State, dsNormal);
+        EXPECT_EQ(form->FrenchButton()->State, dsNormal);
+        EXPECT_EQ(form->EnglishButton()->ID, -1);
+        EXPECT_EQ(form->FrenchButton()->ID, -1);
+    }
+    EXPECT_TRUE(form->Spots().empty());
+}
+
 TEST_F(Form, LiftOverAButtonKeepsTheSpotsIdAndStartsNoGlide)
 {
     Press(0, { 500, 300 });
