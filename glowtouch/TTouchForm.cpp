@@ -425,6 +425,9 @@ void TTouchForm::KeyboardButtonClick(TGlowButton*)
     Edit1()->setText(FSpot->Caption);
     FEnglishButton->Visible = !FEnglishButton->Visible;
     FFrenchButton->Visible = !FFrenchButton->Visible;
+    // The keyboard types into the focused control, which is to be the edit box from the start.
+    if (Edit1()->isVisible())
+        Edit1()->setFocus(Qt::OtherFocusReason);
 }
 
 void TTouchForm::EnglishButtonClick(TGlowButton*)

@@ -363,6 +363,16 @@ TEST_F(Form, SwitchOfLayoutChangesTheKeys)
     EXPECT_EQ(keyboard->CaptionOf(keyboard->Caps()[15]), "q");
 }
 
+TEST_F(Form, KeyboardTypesIntoTheEditBoxAsSoonAsItIsShown)
+{
+    Tap({ 600, 600 });
+    Tap(KeyboardButton);
+    EXPECT_TRUE(form->Edit1()->hasFocus());
+    TapKey("o");
+    TapKey("k");
+    EXPECT_EQ(SpotNo(0)->Caption, "ok");
+}
+
 TEST_F(Form, TypingEditsTheCaptionOfTheLastTouchedSpot)
 {
     Tap({ 600, 600 });
