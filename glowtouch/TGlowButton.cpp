@@ -52,4 +52,19 @@ void TGlowButton::Paint(ui::TDirect2DCanvas& canvas) const
         PaintGlow(canvas, cx, cy, float(Alpha), Radius, Color);
 }
 
+QRect TGlowButton::PaintedRect(ui::TDirect2DCanvas& canvas) const
+{
+    if (!Visible)
+        return {};
+    QRect rect(Left, Top, Width, Height);
+    int cx = Left + Width / 2;
+    int cy = Top + Height / 2;
+    int textWidth = canvas.TextWidth(Caption), textHeight = canvas.TextHeight(Caption);
+    rect |= QRect(cx - textWidth / 2, cy - textHeight / 2, textWidth, textHeight).adjusted(-2, -2, 2, 2);
+    if (State == dsPressed)
+        rect |= QRect(QPoint(cx - Radius, cy - Radius), QPoint(cx + Radius, cy + Radius))
+                    .adjusted(-1, -1, 1, 1);
+    return rect;
+}
+
 } // namespace glowtouch

@@ -17,6 +17,7 @@
 #include "touch/TRefCounted.h"
 #include "touch/TouchInput.h"
 
+#include <QRect>
 #include <QString>
 #include <cstdint>
 
@@ -26,7 +27,8 @@ namespace glowtouch {
 
 class TGlowSpot final : public touch::TRefCounted<touch::_IManipulationEvents> {
 public:
-    // A new spot whose inertia stays within the parent's present size less a 200-pixel border.
+    // A new spot whose inertia stays within the parent's present size (in its device pixels) less a
+    // 200-pixel border.
     // Raises the processors' ECOMError when one cannot be created; then no spot is made.
     static touch::RefPtr<TGlowSpot> Create(const QWidget* parent);
 
@@ -40,6 +42,9 @@ public:
     void EndContact(std::uint32_t id);
     void ProcessInertia();
     void Paint(ui::TDirect2DCanvas& canvas) const;
+    // Where Paint draws, texts measured in the canvas's font at the size Paint sets (which it sets
+    // too); empty while the spot is hidden.
+    QRect PaintedRect(ui::TDirect2DCanvas& canvas) const;
     void Disconnect();
 
     // True while no glide is running: from creation, and from the end of each glide.

@@ -11,8 +11,10 @@
 #include "touch/TouchWindow.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPointingDevice>
 #include <QTest>
 #include <QTimer>
@@ -468,6 +470,82 @@ TEST_F(Form, FrameShowsSpotsOverBlackAndButtonsOverSpots)
     EXPECT_GT(lit, 20) << "the counter";
 }
 
+// What the window shows, in device pixels: the pixels the ticks left in the window's backing store,
+// not a grab drawn anew.
+QImage OnScreen(QWidget* window)
+{
+    QPaintDevice* device = window->backingStore()->paintDevice();
+    if (!device || device->devType() != QInternal::Image) {
+        ADD_FAILURE() << "the backing store is no image";
+        return {};
+    }
+    QImage image = static_cast<QImage*>(device)->copy();
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+TEST_F(Form, TickRedrawsWhereASpotWasAndWhereItIsNow)
+{
+    Press(0, { 500, 300 });
+    TGlowSpot* spot = SpotNo(0);
+    spot->Color = 0x00FF00;
+    form->Timer1Timer();
+    QImage before = OnScreen(form.get());
+    ASSERT_GT(before.pixelColor(500, 300).green(), 200);
+
+    Move(0, { 600, 450 });
+    ASSERT_EQ(spot->X, 700);
+    form->Timer1Timer();
+    QImage after = OnScreen(form.get());
+    EXPECT_EQ(after.pixelColor(500, 300), QColor(0, 0, 0)) << "where it was";
+    EXPECT_GT(after.pixelColor(700, 600).green(), 200) << "where it is";
+    EXPECT_EQ(after.pixelColor(41, 690), QColor(128, 128, 128)) << "the Close button's inner frame";
+    EXPECT_EQ(after, form->grab().toImage().convertToFormat(after.format()))
+        << "the same frame as one drawn whole";
+}
+
+// Paint events of the form, with their regions.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions << static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QList<QRegion> regions;
+};
+
+TEST_F(Form, WithNothingMovingOnlyTheCounterIsDrawnOnceASecond)
+{
+    form->Timer1Timer();
+    PaintRecorder paints(form.get());
+    for (int tick = 0; tick < 50; ++tick) {
+        form->Timer1Timer();
+        ticks += 10;
+    }
+    EXPECT_TRUE(paints.regions.isEmpty()) << "nothing changed";
+    ticks = 6000;
+    form->Timer1Timer();
+    ASSERT_EQ(paints.regions.size(), 1);
+    EXPECT_TRUE(QRect(0, 0, 200, 60).contains(paints.regions[0].boundingRect()))
+        << "the counter's rectangle only";
+    int lit = 0;
+    QImage frame = OnScreen(form.get());
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 80; ++x)
+            lit += frame.pixelColor(x, y).red() > 200;
+    EXPECT_GT(lit, 20);
+
+    // A faded spot changes every tick, a pressed button once.
+    Tap({ 600, 600 });
+    paints.regions.clear();
+    form->Timer1Timer();
+    form->Timer1Timer();
+    EXPECT_EQ(paints.regions.size(), 2);
+}
+
 TEST_F(Form, SpotThatCannotBeMadeReportsTheErrorAndLosesNoTouch)
 {
     touch::CoRevokeClassObject(touch::CLSID_ManipulationProcessor);
@@ -481,6 +559,54 @@ TEST_F(Form, SpotThatCannotBeMadeReportsTheErrorAndLosesNoTouch)
     });
     Press(1, { 700, 300 });
     EXPECT_EQ(form->Spots().size(), 1u);
+}
+
+// Run with QT_SCALE_FACTOR=2 (ctest's glowtouch_scaled_tests): a 1280 x 800 screen at twice the
+// size is 640 x 400 logical pixels. The form keeps its design in the screen's device pixels, so
+// Close and Keyboard stay on it and the keyboard panel keeps clear of them.
+class Scaled : public Form {
+protected:
+    void SetUp() override
+    {
+        if (form->devicePixelRatioF() == 1)
+            GTEST_SKIP() << "needs QT_SCALE_FACTOR";
+        form->setGeometry(0, 0, 640, 400);
+        QTest::qWait(20);
+    }
+    QPoint Logical(QPoint device) const { return device / form->devicePixelRatioF(); }
+};
+
+TEST_F(Scaled, FormKeepsItsDesignInDevicePixels)
+{
+    EXPECT_EQ(form->devicePixelRatioF(), 2);
+    EXPECT_EQ(form->ClientSize(), QSize(1280, 800));
+    EXPECT_EQ(form->CloseButton()->ClientRect(), (ui::TRect { 40, 650, 120, 730 }));
+
+    Tap(Logical({ 600, 500 }));
+    ASSERT_EQ(form->Spots().size(), 1u);
+    EXPECT_EQ(SpotNo(0)->X, 600) << "touch points in device pixels";
+    EXPECT_EQ(SpotNo(0)->Y, 500);
+
+    Tap(Logical(KeyboardButton));
+    ASSERT_FALSE(form->TouchKeyboard1()->isHidden());
+    EXPECT_EQ(form->TouchKeyboard1()->geometry(), QRect(10, 59, 353, 126)) << "(20, 119) 705 x 251 halved";
+    EXPECT_EQ(form->Edit1()->geometry(), QRect(10, 40, 353, 17));
+    TapKey("a");
+    EXPECT_EQ(SpotNo(0)->Caption, "a");
+    Tap(Logical(KeyboardButton));
+    EXPECT_TRUE(form->TouchKeyboard1()->isHidden()) << "the Keyboard button is still reachable";
+
+    form->Timer1Timer();
+    QImage frame = OnScreen(form.get());
+    ASSERT_EQ(frame.size(), QSize(1280, 800));
+    EXPECT_EQ(frame.pixelColor(41, 690), QColor(128, 128, 128)) << "the Close button's inner frame";
+    EXPECT_EQ(frame.pixelColor(141, 690), QColor(128, 128, 128)) << "the Keyboard button's inner frame";
+    QImage grabbed = form->grab().toImage();
+    ASSERT_EQ(grabbed.size(), QSize(1280, 800));
+    EXPECT_EQ(grabbed.pixelColor(41, 690), QColor(128, 128, 128)) << "a grab, drawn through the canvas";
+
+    QTest::mousePress(form.get(), Qt::LeftButton, {}, Logical(CloseButton));
+    EXPECT_FALSE(form->isVisible());
 }
 
 } // namespace

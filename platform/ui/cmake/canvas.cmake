@@ -9,8 +9,9 @@ project_add_library(ui_canvas STATIC
     TImageRenderTarget.cpp
     TGradientSpriteCache.cpp
     TDirect2DCanvas.cpp
-  LIBS Qt6::Widgets rtl)
+    TBandRenderer.cpp
+  LIBS Qt6::Widgets rtl Threads::Threads)
 
 project_add_test(ui_canvas_tests GUI
-  SOURCES tests/TDirect2DCanvasTest.cpp
+  SOURCES tests/TDirect2DCanvasTest.cpp tests/TBandRendererTest.cpp
   LIBS ui_canvas)
