@@ -19,7 +19,6 @@
 #include <type_traits>
 
 namespace glowtouch {
-
 namespace {
 
 // The left mouse button is one more finger; the touch ids of real fingers start at 1.
@@ -279,7 +278,10 @@ void TTouchForm::Timer1Timer()
     QRegion logical;
     for (const QRect& rect : changed)
         logical += ToLogical(rect);
+    // Nothing changes while the frame is drawn: the paint can take the items just measured.
+    FShownIsCurrent = true;
     repaint(logical);
+    FShownIsCurrent = false;
 }
 
 QString TTouchForm::CounterText() const
@@ -327,7 +329,10 @@ void TTouchForm::Paint(const QRegion& region)
 {
     if (!FCanvas)
         return;
-    const std::vector<TShown> items = FrameItems();
+    std::vector<TShown> measured;
+    if (!FShownIsCurrent)
+        measured = FrameItems();
+    const std::vector<TShown>& items = FShownIsCurrent ? FShown : measured;
     std::vector<QRect> rects;
     for (const QRect& rect : region)
         rects.push_back(ToDevice(rect) & QRect(QPoint(0, 0), ClientSize()));

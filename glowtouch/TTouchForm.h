@@ -146,6 +146,8 @@ private:
     bool FKeyPreview = false;
 
     std::vector<TShown> FShown;
+    // True while the tick's repaint runs, when FShown is what the frame is to show.
+    bool FShownIsCurrent = false;
     std::unique_ptr<ui::TBandRenderer> FBands;
     std::unique_ptr<ui::TDirect2DCanvas> FCanvas;
     std::int32_t FFPS = 0;

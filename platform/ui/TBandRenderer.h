@@ -30,7 +30,8 @@ class TBandRenderer {
 public:
     using TDraw = std::function<void(TDirect2DCanvas& canvas, const QRect& rect)>;
 
-    // One band per core, no more than MaxBands.
+    // One band per core, no more than MaxBands: past that the wait for the slowest thread to be
+    // scheduled on a busy machine costs more than the thinner bands save.
     static std::size_t DefaultBandCount();
 
     explicit TBandRenderer(std::size_t bandCount = DefaultBandCount());
@@ -47,7 +48,7 @@ public:
     // band is done; the first error of a band is raised then.
     void Draw(QImage& image, const std::vector<QRect>& rects, const TDraw& draw);
 
-    static constexpr std::size_t MaxBands = 16;
+    static constexpr std::size_t MaxBands = 8;
     // Bands no lower than this, so that a small image is not cut into slivers.
     static constexpr int MinBandHeight = 32;
 
