@@ -5,7 +5,7 @@
 // (clear), and the frame drawn naively, a radial gradient per spot per frame with its caption.
 
 #include "glowtouch/TTouchForm.h"
-#include "platform/ui/TApplication.h"
+#include "platform/ui/application/TApplication.h"
 #include "touch/TouchWindow.h"
 
 #include <QCoreApplication>

@@ -20,8 +20,8 @@
 
 #include "glowtouch/TGlowButton.h"
 #include "glowtouch/TGlowSpot.h"
-#include "platform/ui/TBandRenderer.h"
-#include "platform/ui/TDirect2DCanvas.h"
+#include "platform/ui/canvas/TBandRenderer.h"
+#include "platform/ui/canvas/TDirect2DCanvas.h"
 #include "touch/TTouchMessage.h"
 
 #include <QByteArray>

@@ -1,12 +1,12 @@
 #include "glowtouch/TTouchForm.h"
 
 #include "glowtouch/SwitchKeyboardLayout.h"
+#include "platform/com/ComObject.h"
 #include "platform/rtl/Exception.h"
-#include "platform/ui/ID2D1HwndRenderTarget.h"
-#include "platform/ui/KeyboardLayout.h"
-#include "platform/ui/TApplication.h"
-#include "platform/ui/TTouchKeyboard.h"
-#include "touch/ComObject.h"
+#include "platform/ui/application/TApplication.h"
+#include "platform/ui/canvas/ID2D1HwndRenderTarget.h"
+#include "platform/ui/keyboard/KeyboardLayout.h"
+#include "platform/ui/keyboard/TTouchKeyboard.h"
 #include "touch/TManipulationProcessor.h"
 #include "touch/TouchWindow.h"
 
@@ -561,7 +561,7 @@ TEST_F(Form, SpotThatCannotBeMadeReportsTheErrorAndLosesNoTouch)
     EXPECT_EQ(form->Spots().size(), 1u);
 }
 
-// Run with QT_SCALE_FACTOR=2 (ctest's glowtouch_scaled_tests): a 1280 x 800 screen at twice the
+// Run with QT_SCALE_FACTOR=2 (ctest's glowtouch_tests.ScaledTwice): a 1280 x 800 screen at twice the
 // size is 640 x 400 logical pixels. The form keeps its design in the screen's device pixels, so
 // Close and Keyboard stay on it and the keyboard panel keeps clear of them.
 class Scaled : public Form {

@@ -54,8 +54,7 @@ bool EndsConnection(unsigned status)
 // One HTTP connection: read a request, answer it, and again while the client keeps the connection.
 class THTTPSession : public std::enable_shared_from_this<THTTPSession> {
 public:
-    THTTPSession(
-        tcp::socket&& socket, const TDSHTTPWebDispatcher& dispatcher, std::chrono::milliseconds timeout)
+    THTTPSession(tcp::socket&& socket, const TRESTDispatcher& dispatcher, std::chrono::milliseconds timeout)
         : FStream(std::move(socket))
         , FDispatcher(dispatcher)
         , FTimeout(timeout)
@@ -126,7 +125,7 @@ private:
     beast::flat_buffer FBuffer;
     std::optional<http::request_parser<http::string_body>> FParser;
     http::response<http::string_body> FResponse;
-    const TDSHTTPWebDispatcher& FDispatcher;
+    const TRESTDispatcher& FDispatcher;
     std::chrono::milliseconds FTimeout;
 };
 
@@ -135,7 +134,7 @@ private:
 class THTTPListener : public std::enable_shared_from_this<THTTPListener> {
 public:
     THTTPListener(tcp::acceptor acceptor, std::vector<std::unique_ptr<net::io_context>>& loops,
-        const TDSHTTPWebDispatcher& dispatcher, std::chrono::milliseconds timeout)
+        const TRESTDispatcher& dispatcher, std::chrono::milliseconds timeout)
         : FAcceptor(std::move(acceptor))
         , FRetry(FAcceptor.get_executor())
         , FLoops(loops)
@@ -171,7 +170,7 @@ private:
     net::steady_timer FRetry;
     std::vector<std::unique_ptr<net::io_context>>& FLoops;
     std::size_t FNext { 0 };
-    const TDSHTTPWebDispatcher& FDispatcher;
+    const TRESTDispatcher& FDispatcher;
     std::chrono::milliseconds FTimeout;
 };
 
