@@ -10,6 +10,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/json/serialize.hpp>
@@ -49,15 +50,19 @@ bool EndsConnection(unsigned status)
     return status >= 400 && status < 500 && status != 404;
 }
 
+// Requests with bodies up to this size are answered on the event loop itself.
+constexpr std::size_t InlineBodyLimit = 64 * 1024;
+
 } // namespace
 
 // One HTTP connection: read a request, answer it, and again while the client keeps the connection.
 class THTTPSession : public std::enable_shared_from_this<THTTPSession> {
 public:
-    THTTPSession(
-        tcp::socket&& socket, const TDSHTTPWebDispatcher& dispatcher, std::chrono::milliseconds timeout)
+    THTTPSession(tcp::socket&& socket, const TDSHTTPWebDispatcher& dispatcher, net::thread_pool& workers,
+        std::chrono::milliseconds timeout)
         : FStream(std::move(socket))
         , FDispatcher(dispatcher)
+        , FWorkers(workers)
         , FTimeout(timeout)
     { }
 
@@ -90,14 +95,41 @@ private:
             return Answer(11, false, JSONError(431, "Request header too large"));
         if (ec)
             return Answer(11, false, JSONError(400, "Malformed HTTP request: " + ec.message()));
-        auto& req = FParser->get();
-        TDSHTTPRequest request { std::string_view(req.method_string()), std::string_view(req.target()),
-            req.body() };
-        auto answer = FDispatcher.Handles(request.target)
-            ? FDispatcher.Dispatch(request)
-            : JSONError(404, "Path " + std::string(request.target.substr(0, 200)) + " not found");
+        // A call over a large body takes long (its cost grows with its arguments): it runs on a
+        // worker, so that the other connections of this event loop are served meanwhile. A small one
+        // is over in microseconds, less than the trip to a worker and back, and runs here. The request
+        // stays in the parser until the answer is back on the loop.
+        if (FParser->get().body().size() <= InlineBodyLimit)
+            return Answer(Dispatch());
+        net::post(FWorkers, [self = shared_from_this()] {
+            auto answer = self->Dispatch();
+            net::post(self->FStream.get_executor(),
+                [self, answer = std::move(answer)]() mutable { self->Answer(std::move(answer)); });
+        });
+    }
+
+    void Answer(TDSHTTPResponse answer)
+    {
+        const auto& req = FParser->get();
         const bool keepAlive = req.keep_alive() && !EndsConnection(answer.status);
         Answer(req.version(), keepAlive, std::move(answer));
+    }
+
+    // On a worker thread; no exception may leave it.
+    TDSHTTPResponse Dispatch() const noexcept
+    {
+        try {
+            const auto& req = FParser->get();
+            TDSHTTPRequest request { std::string_view(req.method_string()), std::string_view(req.target()),
+                req.body() };
+            return FDispatcher.Handles(request.target)
+                ? FDispatcher.Dispatch(request)
+                : JSONError(404, "Path " + std::string(request.target.substr(0, 200)) + " not found");
+        } catch (const std::exception& e) {
+            return JSONError(500, e.what());
+        } catch (...) {
+            return JSONError(500, "Unknown error");
+        }
     }
 
     void Answer(unsigned version, bool keepAlive, TDSHTTPResponse answer)
@@ -127,6 +159,7 @@ private:
     std::optional<http::request_parser<http::string_body>> FParser;
     http::response<http::string_body> FResponse;
     const TDSHTTPWebDispatcher& FDispatcher;
+    net::thread_pool& FWorkers;
     std::chrono::milliseconds FTimeout;
 };
 
@@ -135,11 +168,12 @@ private:
 class THTTPListener : public std::enable_shared_from_this<THTTPListener> {
 public:
     THTTPListener(tcp::acceptor acceptor, std::vector<std::unique_ptr<net::io_context>>& loops,
-        const TDSHTTPWebDispatcher& dispatcher, std::chrono::milliseconds timeout)
+        const TDSHTTPWebDispatcher& dispatcher, net::thread_pool& workers, std::chrono::milliseconds timeout)
         : FAcceptor(std::move(acceptor))
         , FRetry(FAcceptor.get_executor())
         , FLoops(loops)
         , FDispatcher(dispatcher)
+        , FWorkers(workers)
         , FTimeout(timeout)
     { }
 
@@ -163,7 +197,7 @@ private:
             });
         }
         socket.set_option(tcp::no_delay(true), ec);
-        std::make_shared<THTTPSession>(std::move(socket), FDispatcher, FTimeout)->Run();
+        std::make_shared<THTTPSession>(std::move(socket), FDispatcher, FWorkers, FTimeout)->Run();
         DoAccept();
     }
 
@@ -172,6 +206,7 @@ private:
     std::vector<std::unique_ptr<net::io_context>>& FLoops;
     std::size_t FNext { 0 };
     const TDSHTTPWebDispatcher& FDispatcher;
+    net::thread_pool& FWorkers;
     std::chrono::milliseconds FTimeout;
 };
 
@@ -217,7 +252,9 @@ void TDSHTTPService::Start()
         throw fail("listen on");
     FBoundPort = acceptor.local_endpoint().port();
     FLoops = std::move(loops);
-    FListener = std::make_shared<THTTPListener>(std::move(acceptor), FLoops, FDispatcher, ReadTimeout);
+    FWorkers = std::make_unique<net::thread_pool>(std::max(1u, WorkerThreads));
+    FListener
+        = std::make_shared<THTTPListener>(std::move(acceptor), FLoops, FDispatcher, *FWorkers, ReadTimeout);
     FListener->DoAccept();
     for (auto& loop : FLoops) {
         // Keep a loop running while it has no connection yet.
@@ -236,6 +273,8 @@ void TDSHTTPService::Stop()
     for (auto& thread : FThreads)
         thread.join();
     FThreads.clear();
+    // A method still running finishes before its loop goes; what it posts back is freed with the loop.
+    FWorkers->join();
     FWork.clear();
     FListener.reset();
     // The first loop holds the listener, whose pending accept holds a socket of another loop: free it
@@ -243,6 +282,7 @@ void TDSHTTPService::Stop()
     for (auto& loop : FLoops)
         loop.reset();
     FLoops.clear();
+    FWorkers.reset();
 }
 
 std::uint16_t TDSHTTPService::BoundPort() const

@@ -88,6 +88,29 @@ TEST_F(HTTPTest, StopClosesKeptConnectionsAndStartServesAgain)
         BodyOf(Exchange(Request("GET", "/remoting/rest/TTestMethods/Reverse/cd"))), R"({"result":["dc"]})");
 }
 
+TEST_F(HTTPTest, ALongCallHoldsUpNoOtherConnectionOfItsEventLoop)
+{
+    Server.Stop();
+    HTTP.ThreadCount = 1; // both connections on the same event loop
+    HTTP.ReadTimeout = std::chrono::seconds(10);
+    Server.Start();
+    TTestMethods::ResetHeld();
+    struct TRelease {
+        ~TRelease() { TTestMethods::ReleaseHeld(); }
+    } release;
+    // A large body, as a call that takes long has.
+    const std::string large(100 * 1024, 'x');
+    RawClient held(HTTP.BoundPort());
+    held.Send(Request("POST", "/remoting/rest/TTestMethods/Hold", "[\"" + large + "\"]"));
+    ASSERT_TRUE(Eventually([] { return TTestMethods::Holding == 1; }));
+
+    auto quick = Exchange(Request("GET", "/remoting/rest/TTestMethods/Reverse/ab"));
+    EXPECT_EQ(BodyOf(quick), R"({"result":["ba"]})");
+    EXPECT_EQ(TTestMethods::Holding, 1); // answered while the other call still runs
+    TTestMethods::ReleaseHeld();
+    EXPECT_EQ(BodyOf(held.ReadToEnd()), R"({"result":[")" + large + R"("]})");
+}
+
 TEST_F(HTTPTest, AnswersMalformedRequestsWithAnError)
 {
     auto reply = Exchange("NONSENSE\r\n\r\n");
