@@ -36,6 +36,9 @@ protocol::TFrame TDSFrameChannel::ReadRequest()
 
 protocol::TFrame TDSFrameChannel::Read(std::chrono::milliseconds firstByteTimeout)
 {
+    // The first byte may be waited for as long as the caller says; from there the whole frame has
+    // FTimeout, so that a peer dripping a byte now and then cannot hold the connection.
+    std::optional<TClock::time_point> deadline;
     for (;;) {
         std::optional<protocol::TFrame> frame;
         try {
@@ -46,9 +49,13 @@ protocol::TFrame TDSFrameChannel::Read(std::chrono::milliseconds firstByteTimeou
         }
         if (frame)
             return *frame;
+        if (!deadline && !FDecoder.Empty() && FTimeout.count() > 0)
+            deadline = TClock::now() + FTimeout;
         auto space = FDecoder.Space(FChunk);
-        if (auto wait = FDecoder.Empty() ? firstByteTimeout : FTimeout; wait.count() > 0)
-            WaitFor(POLLIN, wait);
+        if (deadline)
+            WaitUntil(POLLIN, *deadline, "the rest of a frame");
+        else if (firstByteTimeout.count() > 0)
+            WaitFor(POLLIN, firstByteTimeout);
         boost::system::error_code ec;
         auto count = FSocket.read_some(boost::asio::buffer(space.data(), space.size()), ec);
         FBroken = FBroken || ec;
@@ -64,15 +71,20 @@ protocol::TFrame TDSFrameChannel::Read(std::chrono::milliseconds firstByteTimeou
 
 void TDSFrameChannel::WriteFrame(const std::string& frame)
 {
-    // Sent without blocking and waited for with poll, so that a peer that reads nothing runs into
-    // the timeout instead of holding the writer for ever.
+    // Sent without blocking and waited for with poll, so that a peer that reads nothing, or reads
+    // a little now and then, runs into the timeout instead of holding the writer for ever: the whole
+    // frame has FTimeout.
+    const auto deadline = TClock::now() + FTimeout;
     for (std::size_t sent = 0; sent < frame.size();) {
         auto n = ::send(
             FSocket.native_handle(), frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) {
             sent += static_cast<std::size_t>(n);
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            WaitFor(POLLOUT, FTimeout);
+            if (FTimeout.count() > 0)
+                WaitUntil(POLLOUT, deadline, "room to write");
+            else
+                WaitFor(POLLOUT, FTimeout);
         } else if (errno != EINTR) {
             FBroken = true;
             throw EConnectionLost("Connection lost: "
@@ -94,6 +106,17 @@ void TDSFrameChannel::WaitFor(short events, std::chrono::milliseconds timeout)
             "Timed out after " + std::to_string(timeout.count()) + " ms waiting for the peer");
     }
     // Errors and hang-ups are left to the read or write that follows, which reports them.
+}
+
+void TDSFrameChannel::WaitUntil(short events, TClock::time_point deadline, const char* what)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now());
+    if (left.count() <= 0) {
+        FBroken = true;
+        throw EConnectionLost(
+            std::string("Timed out after ") + std::to_string(FTimeout.count()) + " ms waiting for " + what);
+    }
+    WaitFor(events, left);
 }
 
 void TDSFrameChannel::Shutdown() noexcept

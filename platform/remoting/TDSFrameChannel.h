@@ -5,6 +5,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace remoting {
@@ -20,9 +21,10 @@ public:
     protocol::TFrame ReadRequest();
     void WriteFrame(const std::string& frame);
 
-    // How long the peer may keep us waiting: idle between requests, io for everything else (the
-    // rest of a frame, the answer to a call-back, room to write). Zero waits for ever. A wait that
-    // runs out fails with EConnectionLost, so a silent peer cannot hold the connection for ever.
+    // How long the peer may keep us waiting: idle for the first byte of the next request; io for the
+    // first byte of any other frame (the answer to a call-back), then io again for a whole frame from
+    // its first byte to its last, and io for writing a whole frame. Zero waits for ever. A wait that
+    // runs out fails with EConnectionLost, so a silent or dripping peer cannot hold the connection.
     void SetTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds io);
 
     // True once a read or write failed or a bad frame arrived: the stream is out of step for good.
@@ -35,8 +37,11 @@ public:
     void Close() noexcept;
 
 private:
+    using TClock = std::chrono::steady_clock;
+
     protocol::TFrame Read(std::chrono::milliseconds firstByteTimeout);
     void WaitFor(short events, std::chrono::milliseconds timeout);
+    void WaitUntil(short events, TClock::time_point deadline, const char* what);
 
     boost::asio::ip::tcp::socket FSocket;
     TDSFrameDecoder FDecoder;

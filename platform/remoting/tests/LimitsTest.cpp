@@ -108,6 +108,66 @@ TEST_F(LimitsTest, AClientThatKeepsUpIsNotCutOff)
     EXPECT_EQ(static_cast<TFrameKind>(result[4]), TFrameKind::Result);
 }
 
+// Sends `bytes` one at a time, 50 ms apart, and says whether the server closed the connection
+// before the last one; whatever it sent meanwhile is kept in `received`.
+bool CutOffWhileDripping(RawClient& client, const std::string& bytes, std::string* received = nullptr)
+{
+    for (char byte : bytes) {
+        if (::send(client.Handle(), &byte, 1, MSG_NOSIGNAL) != 1)
+            return true;
+        std::this_thread::sleep_for(50ms);
+        if (client.ClosedByPeer(received))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(LimitsTest, TheReadTimeoutBoundsAWholeFrameNotSilence)
+{
+    // 300 ms for a frame; each case drips one for a good deal longer, never silent for 300 ms.
+    const auto call = TFrameWriter(TFrameKind::Call)
+                          .ShortString("TTestMethods.Reverse")
+                          .U16(1)
+                          .Value(TValueKind::String, "dripping")
+                          .Finish();
+    {
+        SCOPED_TRACE("a request");
+        RawClient client(TCP.BoundPort());
+        std::string received;
+        EXPECT_TRUE(CutOffWhileDripping(client, call, &received));
+        EXPECT_EQ(received, "");
+    }
+    {
+        SCOPED_TRACE("a call-back's answer");
+        RawClient client(TCP.BoundPort());
+        client.Send(WordsCall("a b"));
+        ASSERT_FALSE(client.ReadFrame().empty());
+        EXPECT_TRUE(CutOffWhileDripping(client, AnswerFrame(R"({"a long answer":"dripped"})")));
+    }
+    {
+        SCOPED_TRACE("an answer read slowly");
+        const std::size_t size = 32 << 20;
+        RawClient client(TCP.BoundPort());
+        client.Send(TFrameWriter(TFrameKind::Call)
+                        .ShortString("TTestMethods.Copy")
+                        .U16(1)
+                        .Value(TValueKind::Stream, std::string(size, 'x'))
+                        .Finish());
+        // 256 KiB every 20 ms: the server always has room to write soon, but the answer takes 2.5 s.
+        std::size_t got = 0;
+        const auto since = std::chrono::steady_clock::now();
+        while (got < size && std::chrono::steady_clock::now() - since < 4s) {
+            auto piece = client.Read(256 * 1024);
+            if (piece.empty())
+                break;
+            got += piece.size();
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_LT(got, size / 2);
+    }
+    EXPECT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 0 && TTestMethods::Live == 0; }));
+}
+
 TEST_F(LimitsTest, ConnectionsBeyondTheCapAreRefusedWithAClearError)
 {
     TCP.MaxConnections = 2;
