@@ -5,6 +5,7 @@
 #include "platform/remoting/TDSServer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -14,6 +15,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/json/serialize.hpp>
+#include <condition_variable>
+#include <list>
 #include <optional>
 
 namespace remoting {
@@ -55,39 +58,106 @@ constexpr std::size_t InlineBodyLimit = 64 * 1024;
 
 } // namespace
 
+class THTTPSession;
+
+// What the sessions of one service share. The session lists are per event loop and touched only
+// on their loop's thread; the count of live sessions is for Stop, which waits for it to reach zero.
+struct THTTPShared {
+    THTTPShared(const TDSHTTPWebDispatcher& dispatcher, net::thread_pool& workers,
+        std::chrono::milliseconds timeout, std::size_t loops)
+        : dispatcher(dispatcher)
+        , workers(workers)
+        , timeout(timeout)
+        , sessions(loops)
+    { }
+
+    void Opened()
+    {
+        std::lock_guard lock(liveLock);
+        ++live;
+    }
+    void Closed()
+    {
+        std::lock_guard lock(liveLock);
+        if (--live == 0)
+            allClosed.notify_all();
+    }
+    bool WaitAllClosed(std::chrono::milliseconds patience)
+    {
+        std::unique_lock lock(liveLock);
+        return allClosed.wait_for(lock, patience, [this] { return live == 0; });
+    }
+
+    const TDSHTTPWebDispatcher& dispatcher;
+    net::thread_pool& workers;
+    const std::chrono::milliseconds timeout;
+    std::atomic<bool> stopping { false };
+    std::vector<std::list<THTTPSession*>> sessions; // one list per event loop
+    std::mutex liveLock;
+    std::condition_variable allClosed;
+    std::size_t live { 0 };
+};
+
 // One HTTP connection: read a request, answer it, and again while the client keeps the connection.
+// When the service stops, a connection that waits for a request is closed at once; one that is in
+// the middle of a request is answered first, with Connection: close.
 class THTTPSession : public std::enable_shared_from_this<THTTPSession> {
 public:
-    THTTPSession(tcp::socket&& socket, const TDSHTTPWebDispatcher& dispatcher, net::thread_pool& workers,
-        std::chrono::milliseconds timeout)
+    THTTPSession(tcp::socket&& socket, THTTPShared& shared, std::size_t loop)
         : FStream(std::move(socket))
-        , FDispatcher(dispatcher)
-        , FWorkers(workers)
-        , FTimeout(timeout)
-    { }
+        , FShared(shared)
+        , FLoop(loop)
+        , FLinger(FStream.get_executor())
+    {
+        FShared.Opened();
+    }
+
+    ~THTTPSession()
+    {
+        if (FListed)
+            FShared.sessions[FLoop].erase(*FListed);
+        FShared.Closed();
+    }
 
     // Accepted on the listener's thread; the session's own loop runs it from here on.
     void Run()
     {
-        net::post(
-            FStream.get_executor(), beast::bind_front_handler(&THTTPSession::DoRead, shared_from_this()));
+        net::post(FStream.get_executor(), [self = shared_from_this()] {
+            auto& list = self->FShared.sessions[self->FLoop];
+            self->FListed = list.insert(list.end(), self.get());
+            self->FDraining = self->FShared.stopping;
+            self->DoRead();
+        });
+    }
+
+    // On the session's loop, when the service stops.
+    void Drain()
+    {
+        FDraining = true;
+        if (FWaiting && FBuffer.size() == 0 && !FParser->got_some())
+            FStream.cancel(); // nothing of a next request has come: close now
     }
 
 private:
     void DoRead()
     {
+        if (FDraining && FBuffer.size() == 0)
+            return DoClose();
         FParser.emplace();
         FParser->body_limit(protocol::MaxFrameSize);
-        FStream.expires_after(FTimeout);
+        FStream.expires_after(FShared.timeout);
+        FWaiting = true;
         http::async_read(
             FStream, FBuffer, *FParser, beast::bind_front_handler(&THTTPSession::OnRead, shared_from_this()));
     }
 
     void OnRead(beast::error_code ec, std::size_t)
     {
-        if (ec == http::error::end_of_stream || ec == beast::error::timeout
-            || ec == net::error::operation_aborted)
+        FWaiting = false;
+        if (ec == http::error::end_of_stream || ec == net::error::operation_aborted)
             return DoClose();
+        if (ec == beast::error::timeout)
+            return FStream.close();
         if (ec == http::error::body_limit)
             return Answer(11, false,
                 JSONError(413, "Request body exceeds " + std::to_string(protocol::MaxFrameSize) + " bytes"));
@@ -100,12 +170,28 @@ private:
         // is over in microseconds, less than the trip to a worker and back, and runs here. The request
         // stays in the parser until the answer is back on the loop.
         if (FParser->get().body().size() <= InlineBodyLimit)
-            return Answer(Dispatch());
-        net::post(FWorkers, [self = shared_from_this()] {
-            auto answer = self->Dispatch();
+            return Answer(AnswerTo(FParser->get()));
+        net::post(FShared.workers, [self = shared_from_this()] {
+            auto answer = self->AnswerTo(self->FParser->get());
             net::post(self->FStream.get_executor(),
                 [self, answer = std::move(answer)]() mutable { self->Answer(std::move(answer)); });
         });
+    }
+
+    // On the loop or on a worker; no exception may leave it.
+    TDSHTTPResponse AnswerTo(const http::request<http::string_body>& req) const noexcept
+    {
+        try {
+            TDSHTTPRequest request { std::string_view(req.method_string()), std::string_view(req.target()),
+                req.body() };
+            return FShared.dispatcher.Handles(request.target)
+                ? FShared.dispatcher.Dispatch(request)
+                : JSONError(404, "Path " + std::string(request.target.substr(0, 200)) + " not found");
+        } catch (const std::exception& e) {
+            return JSONError(500, e.what());
+        } catch (...) {
+            return JSONError(500, "Unknown error");
+        }
     }
 
     void Answer(TDSHTTPResponse answer)
@@ -115,78 +201,93 @@ private:
         Answer(req.version(), keepAlive, std::move(answer));
     }
 
-    // On a worker thread; no exception may leave it.
-    TDSHTTPResponse Dispatch() const noexcept
-    {
-        try {
-            const auto& req = FParser->get();
-            TDSHTTPRequest request { std::string_view(req.method_string()), std::string_view(req.target()),
-                req.body() };
-            return FDispatcher.Handles(request.target)
-                ? FDispatcher.Dispatch(request)
-                : JSONError(404, "Path " + std::string(request.target.substr(0, 200)) + " not found");
-        } catch (const std::exception& e) {
-            return JSONError(500, e.what());
-        } catch (...) {
-            return JSONError(500, "Unknown error");
-        }
-    }
-
     void Answer(unsigned version, bool keepAlive, TDSHTTPResponse answer)
     {
-        FResponse = MakeResponse(version, keepAlive, std::move(answer));
-        FStream.expires_after(FTimeout);
+        FResponse = MakeResponse(version, keepAlive && !FDraining, std::move(answer));
+        FStream.expires_after(FShared.timeout);
         http::async_write(
             FStream, FResponse, beast::bind_front_handler(&THTTPSession::OnWrite, shared_from_this()));
     }
 
     void OnWrite(beast::error_code ec, std::size_t)
     {
-        if (ec || !FResponse.keep_alive())
+        if (ec)
+            return FStream.close();
+        if (!FResponse.keep_alive())
             return DoClose();
         DoRead();
     }
 
+    // Ends the connection without a reset: closing a socket with unread bytes (the rest of a body
+    // the service refused, a request sent just as it stopped) would reset it, and the reset could
+    // destroy the answer on its way. So the end is sent, and what the client still sends is read
+    // and dropped until it closes too, for a moment at most.
     void DoClose()
     {
         beast::error_code ec;
         FStream.socket().shutdown(tcp::socket::shutdown_send, ec);
-        FStream.close();
+        if (ec)
+            return FStream.close();
+        FStream.expires_never();
+        FLinger.expires_after(std::chrono::seconds(2));
+        FLinger.async_wait([self = shared_from_this()](beast::error_code) { self->FStream.close(); });
+        DoDrop();
+    }
+
+    void DoDrop()
+    {
+        FStream.socket().async_read_some(
+            net::buffer(FSink), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                if (ec)
+                    return (void)self->FLinger.cancel();
+                self->DoDrop();
+            });
     }
 
     beast::tcp_stream FStream;
     beast::flat_buffer FBuffer;
     std::optional<http::request_parser<http::string_body>> FParser;
     http::response<http::string_body> FResponse;
-    const TDSHTTPWebDispatcher& FDispatcher;
-    net::thread_pool& FWorkers;
-    std::chrono::milliseconds FTimeout;
+    THTTPShared& FShared;
+    const std::size_t FLoop;
+    std::optional<std::list<THTTPSession*>::iterator> FListed;
+    bool FWaiting { false }; // a read of the next request is pending
+    bool FDraining { false }; // the service stops: this connection ends after its request in hand
+    net::steady_timer FLinger;
+    char FSink[4096];
 };
 
 // Accepts connections and hands them out in turn to the service's event loops, one thread each, so
 // that a connection never needs a lock or a strand.
 class THTTPListener : public std::enable_shared_from_this<THTTPListener> {
 public:
-    THTTPListener(tcp::acceptor acceptor, std::vector<std::unique_ptr<net::io_context>>& loops,
-        const TDSHTTPWebDispatcher& dispatcher, net::thread_pool& workers, std::chrono::milliseconds timeout)
+    THTTPListener(
+        tcp::acceptor acceptor, std::vector<std::unique_ptr<net::io_context>>& loops, THTTPShared& shared)
         : FAcceptor(std::move(acceptor))
         , FRetry(FAcceptor.get_executor())
         , FLoops(loops)
-        , FDispatcher(dispatcher)
-        , FWorkers(workers)
-        , FTimeout(timeout)
+        , FShared(shared)
     { }
 
     void DoAccept()
     {
-        auto& loop = *FLoops[FNext++ % FLoops.size()];
-        FAcceptor.async_accept(loop, beast::bind_front_handler(&THTTPListener::OnAccept, shared_from_this()));
+        FNext = (FNext + 1) % FLoops.size();
+        FAcceptor.async_accept(
+            *FLoops[FNext], beast::bind_front_handler(&THTTPListener::OnAccept, shared_from_this()));
+    }
+
+    // On the listener's loop.
+    void Close()
+    {
+        beast::error_code ec;
+        FAcceptor.close(ec);
+        FRetry.cancel();
     }
 
 private:
     void OnAccept(beast::error_code ec, tcp::socket socket)
     {
-        if (ec == net::error::operation_aborted)
+        if (ec == net::error::operation_aborted || !FAcceptor.is_open())
             return;
         if (ec) {
             // Out of descriptors, most likely: wait a little rather than spin.
@@ -197,17 +298,15 @@ private:
             });
         }
         socket.set_option(tcp::no_delay(true), ec);
-        std::make_shared<THTTPSession>(std::move(socket), FDispatcher, FWorkers, FTimeout)->Run();
+        std::make_shared<THTTPSession>(std::move(socket), FShared, FNext)->Run();
         DoAccept();
     }
 
     tcp::acceptor FAcceptor;
     net::steady_timer FRetry;
     std::vector<std::unique_ptr<net::io_context>>& FLoops;
+    THTTPShared& FShared;
     std::size_t FNext { 0 };
-    const TDSHTTPWebDispatcher& FDispatcher;
-    net::thread_pool& FWorkers;
-    std::chrono::milliseconds FTimeout;
 };
 
 TDSHTTPService::TDSHTTPService(TDSServer& server)
@@ -253,8 +352,8 @@ void TDSHTTPService::Start()
     FBoundPort = acceptor.local_endpoint().port();
     FLoops = std::move(loops);
     FWorkers = std::make_unique<net::thread_pool>(std::max(1u, WorkerThreads));
-    FListener
-        = std::make_shared<THTTPListener>(std::move(acceptor), FLoops, FDispatcher, *FWorkers, ReadTimeout);
+    FShared = std::make_unique<THTTPShared>(FDispatcher, *FWorkers, ReadTimeout, FLoops.size());
+    FListener = std::make_shared<THTTPListener>(std::move(acceptor), FLoops, *FShared);
     FListener->DoAccept();
     for (auto& loop : FLoops) {
         // Keep a loop running while it has no connection yet.
@@ -268,6 +367,16 @@ void TDSHTTPService::Stop()
     std::lock_guard lock(FLock);
     if (FLoops.empty())
         return;
+    // Stop accepting, close the connections that wait for a request, answer those in the middle of
+    // one; give them the read timeout to finish, and a moment to close.
+    FShared->stopping = true;
+    net::post(*FLoops.front(), [listener = FListener] { listener->Close(); });
+    for (std::size_t i = 0; i < FLoops.size(); ++i)
+        net::post(*FLoops[i], [shared = FShared.get(), i] {
+            for (auto* session : shared->sessions[i])
+                session->Drain();
+        });
+    FShared->WaitAllClosed(ReadTimeout + std::chrono::seconds(3));
     for (auto& loop : FLoops)
         loop->stop();
     for (auto& thread : FThreads)
@@ -282,6 +391,7 @@ void TDSHTTPService::Stop()
     for (auto& loop : FLoops)
         loop.reset();
     FLoops.clear();
+    FShared.reset();
     FWorkers.reset();
 }
 

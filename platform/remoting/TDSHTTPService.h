@@ -18,14 +18,16 @@ namespace remoting {
 
 class TDSServer;
 class THTTPListener;
+struct THTTPShared;
 
 // HTTP/1.1 access to the server's classes through the REST mapping of TDSHTTPWebDispatcher, on
-// asynchronous Beast connections served by a few threads, each with an event loop of its own. The
-// methods run on a pool of worker threads, never on an event loop, so that a long call delays no
-// other connection. Every
-// read and write has a deadline (ReadTimeout), so a client that sends half a request, or nothing, is
-// cut off. It starts and stops with its server like any transport; Active is kept as a stored setting
-// only.
+// asynchronous Beast connections served by a few threads, each with an event loop of its own. Calls
+// over large bodies run on a pool of worker threads, so that a long call delays no other
+// connection. Every read and write has a deadline (ReadTimeout), so a client that sends half a
+// request, or nothing, is cut off. It starts and stops with its server like any transport; Active is
+// kept as a stored setting only. Stop is graceful: it stops accepting, closes the connections that
+// wait for a request, and lets the requests in progress finish (for ReadTimeout at most), answered
+// with Connection: close.
 class TDSHTTPService : public TDSTransport {
 public:
     explicit TDSHTTPService(TDSServer& server);
@@ -52,6 +54,7 @@ private:
     std::vector<std::unique_ptr<boost::asio::io_context>> FLoops; // one per thread
     std::vector<std::unique_ptr<TWorkGuard>> FWork;
     std::unique_ptr<boost::asio::thread_pool> FWorkers;
+    std::unique_ptr<THTTPShared> FShared;
     std::shared_ptr<THTTPListener> FListener;
     std::vector<std::thread> FThreads;
     std::uint16_t FBoundPort { 0 };
