@@ -134,14 +134,21 @@ public:
     void Drain()
     {
         FDraining = true;
-        if (FWaiting && FBuffer.size() == 0 && !FParser->got_some())
-            FStream.cancel(); // nothing of a next request has come: close now
+        if (FWaiting && !FParser->got_some() && NothingOfARequest())
+            FStream.cancel(); // close now
     }
 
 private:
+    // Not a byte of a next request has come, neither read nor waiting in the socket.
+    bool NothingOfARequest()
+    {
+        beast::error_code ec;
+        return FBuffer.size() == 0 && FStream.socket().available(ec) == 0;
+    }
+
     void DoRead()
     {
-        if (FDraining && FBuffer.size() == 0)
+        if (FDraining && NothingOfARequest())
             return DoClose();
         FParser.emplace();
         FParser->body_limit(protocol::MaxFrameSize);
@@ -277,9 +284,19 @@ public:
     }
 
     // On the listener's loop.
+    // Closing a listener resets the connections still waiting in its backlog, and their clients
+    // may have sent a request: they are taken first, to be closed cleanly or answered.
     void Close()
     {
         beast::error_code ec;
+        FAcceptor.non_blocking(true, ec);
+        for (;;) {
+            FNext = (FNext + 1) % FLoops.size();
+            tcp::socket socket(*FLoops[FNext]);
+            if (FAcceptor.accept(socket, ec))
+                break;
+            Serve(std::move(socket));
+        }
         FAcceptor.close(ec);
         FRetry.cancel();
     }
@@ -297,9 +314,15 @@ private:
                     self->DoAccept();
             });
         }
+        Serve(std::move(socket));
+        DoAccept();
+    }
+
+    void Serve(tcp::socket socket)
+    {
+        beast::error_code ec;
         socket.set_option(tcp::no_delay(true), ec);
         std::make_shared<THTTPSession>(std::move(socket), FShared, FNext)->Run();
-        DoAccept();
     }
 
     tcp::acceptor FAcceptor;
