@@ -28,8 +28,8 @@ class TDSTCPConnection;
 // Limits, so that no client holds a thread for ever: a connection may wait IdleTimeout for its next
 // request, and ReadTimeout for anything else: the first byte of a call-back's answer, each whole
 // frame from its first byte to its last, the writing of each whole frame; then it is closed and
-// its session freed, so that a client dripping a byte now and then holds nothing for long. Beyond MaxConnections at once, a new
-// connection gets an EServerBusy error frame and is closed.
+// its session freed, so that a client dripping a byte now and then holds nothing for long. Beyond
+// MaxConnections at once, a new connection gets an EServerBusy error frame and is closed.
 class TDSTCPServerTransport : public TDSTransport {
 public:
     explicit TDSTCPServerTransport(TDSServer& server);

@@ -168,6 +168,50 @@ TEST_F(LimitsTest, TheReadTimeoutBoundsAWholeFrameNotSilence)
     EXPECT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 0 && TTestMethods::Live == 0; }));
 }
 
+TEST_F(LimitsTest, ALargeFrameBeyondTheServersByteBudgetIsRefusedWithAClearError)
+{
+    Server.Stop();
+    Server.MaxBytesInFlight = 1 << 20;
+    Server.Start();
+    const auto copy = [](std::size_t size) {
+        return TFrameWriter(TFrameKind::Call)
+            .ShortString("TTestMethods.Copy")
+            .U16(1)
+            .Value(TValueKind::Stream, std::string(size, 'c'))
+            .Finish();
+    };
+    const auto large = copy(800 * 1024);
+    RawClient holding(TCP.BoundPort());
+    holding.Send(large.substr(0, 1000)); // its frame's bytes are taken until it ends
+    ASSERT_TRUE(Eventually([&] { return Server.Budget().Used() > 0; }));
+
+    RawClient refused(TCP.BoundPort());
+    refused.Send(large);
+    const auto error = refused.ReadFrame();
+    ASSERT_GT(error.size(), 5u);
+    EXPECT_EQ(static_cast<TFrameKind>(error[4]), TFrameKind::Error);
+    const auto message = protocol::ParseError(std::string_view(error).substr(5));
+    EXPECT_EQ(message.className, "EServerBusy");
+    EXPECT_TRUE(message.message.starts_with("The server has no room now for a frame of 819"))
+        << message.message;
+    bool closed = false;
+    refused.ReadToEnd(&closed);
+    EXPECT_TRUE(closed);
+
+    // A small call is never refused; once the holder is cut off, the large one is served.
+    auto connection = Connect();
+    auto reverse = Command(*connection, "TTestMethods.Reverse");
+    reverse->Parameters()[0].Value().SetWideString(u"small");
+    EXPECT_NO_THROW(reverse->ExecuteUpdate());
+    EXPECT_TRUE(Eventually([&] { return Server.Budget().Used() == 0; }));
+    RawClient served(TCP.BoundPort());
+    served.Send(large);
+    const auto result = served.ReadFrame();
+    ASSERT_GT(result.size(), 800u * 1024);
+    EXPECT_EQ(static_cast<TFrameKind>(result[4]), TFrameKind::Result);
+    EXPECT_TRUE(Eventually([&] { return Server.Budget().Used() == 0; }));
+}
+
 TEST_F(LimitsTest, ConnectionsBeyondTheCapAreRefusedWithAClearError)
 {
     TCP.MaxConnections = 2;
