@@ -3,6 +3,7 @@
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDSServer.h"
+#include "platform/rtl/TLog.h"
 
 #include <algorithm>
 #include <atomic>
@@ -56,6 +57,22 @@ bool EndsConnection(unsigned status)
 // Requests with bodies up to this size are answered on the event loop itself.
 constexpr std::size_t InlineBodyLimit = 64 * 1024;
 
+// Runs a loop until it is stopped. A handler that throws is the last thing that may fail: it is
+// logged and the loop goes on serving its other connections.
+void RunLoop(net::io_context& loop)
+{
+    for (;;) {
+        try {
+            loop.run();
+            return;
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("http: event loop: ") + e.what());
+        } catch (...) {
+            rtl::TLog::Write("http: event loop: unknown error");
+        }
+    }
+}
+
 } // namespace
 
 class THTTPSession;
@@ -63,7 +80,7 @@ class THTTPSession;
 // What the sessions of one service share. The session lists are per event loop and touched only
 // on their loop's thread; the count of live sessions is for Stop, which waits for it to reach zero.
 struct THTTPShared {
-    THTTPShared(const TDSHTTPWebDispatcher& dispatcher, net::thread_pool& workers,
+    THTTPShared(const TRESTDispatcher& dispatcher, net::thread_pool& workers,
         std::chrono::milliseconds timeout, std::size_t loops)
         : dispatcher(dispatcher)
         , workers(workers)
@@ -88,7 +105,7 @@ struct THTTPShared {
         return allClosed.wait_for(lock, patience, [this] { return live == 0; });
     }
 
-    const TDSHTTPWebDispatcher& dispatcher;
+    const TRESTDispatcher& dispatcher;
     net::thread_pool& workers;
     const std::chrono::milliseconds timeout;
     std::atomic<bool> stopping { false };
@@ -185,9 +202,18 @@ private:
         });
     }
 
+    void Answer(TDSHTTPResponse answer)
+    {
+        const auto& req = FParser->get();
+        const bool keepAlive = req.keep_alive() && !EndsConnection(answer.status);
+        Answer(req.version(), keepAlive, std::move(answer));
+    }
+
     // On the loop or on a worker; no exception may leave it.
     TDSHTTPResponse AnswerTo(const http::request<http::string_body>& req) const noexcept
     {
+        // The last resort: whatever a request makes fail, its client gets an answer and the event loop
+        // goes on.
         try {
             TDSHTTPRequest request { std::string_view(req.method_string()), std::string_view(req.target()),
                 req.body() };
@@ -195,17 +221,11 @@ private:
                 ? FShared.dispatcher.Dispatch(request)
                 : JSONError(404, "Path " + std::string(request.target.substr(0, 200)) + " not found");
         } catch (const std::exception& e) {
-            return JSONError(500, e.what());
+            rtl::TLog::Write(std::string("http: request failed: ") + e.what());
         } catch (...) {
-            return JSONError(500, "Unknown error");
+            rtl::TLog::Write("http: request failed with an unknown error");
         }
-    }
-
-    void Answer(TDSHTTPResponse answer)
-    {
-        const auto& req = FParser->get();
-        const bool keepAlive = req.keep_alive() && !EndsConnection(answer.status);
-        Answer(req.version(), keepAlive, std::move(answer));
+        return { 500, "application/json", R"({"error":"Internal server error"})" };
     }
 
     void Answer(unsigned version, bool keepAlive, TDSHTTPResponse answer)
@@ -279,8 +299,13 @@ public:
     void DoAccept()
     {
         FNext = (FNext + 1) % FLoops.size();
-        FAcceptor.async_accept(
-            *FLoops[FNext], beast::bind_front_handler(&THTTPListener::OnAccept, shared_from_this()));
+        try {
+            FAcceptor.async_accept(
+                *FLoops[FNext], beast::bind_front_handler(&THTTPListener::OnAccept, shared_from_this()));
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("http: accept: ") + e.what());
+            DoRetry();
+        }
     }
 
     // On the listener's loop.
@@ -308,11 +333,8 @@ private:
             return;
         if (ec) {
             // Out of descriptors, most likely: wait a little rather than spin.
-            FRetry.expires_after(std::chrono::milliseconds(50));
-            return FRetry.async_wait([self = shared_from_this()](beast::error_code e) {
-                if (!e)
-                    self->DoAccept();
-            });
+            rtl::TLog::Write("http: accept: " + ec.message());
+            return DoRetry();
         }
         Serve(std::move(socket));
         DoAccept();
@@ -320,9 +342,22 @@ private:
 
     void Serve(tcp::socket socket)
     {
-        beast::error_code ec;
-        socket.set_option(tcp::no_delay(true), ec);
-        std::make_shared<THTTPSession>(std::move(socket), FShared, FNext)->Run();
+        try {
+            beast::error_code ec;
+            socket.set_option(tcp::no_delay(true), ec);
+            std::make_shared<THTTPSession>(std::move(socket), FShared, FNext)->Run();
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("http: connection dropped: ") + e.what());
+        }
+    }
+
+    void DoRetry()
+    {
+        FRetry.expires_after(std::chrono::milliseconds(50));
+        FRetry.async_wait([self = shared_from_this()](beast::error_code e) {
+            if (!e)
+                self->DoAccept();
+        });
     }
 
     tcp::acceptor FAcceptor;
@@ -353,9 +388,17 @@ void TDSHTTPService::Start()
     FDispatcher.RESTContext = RESTContext;
     auto count = ThreadCount ? ThreadCount : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     std::vector<std::unique_ptr<net::io_context>> loops;
-    for (unsigned i = 0; i < count; ++i)
-        loops.push_back(std::make_unique<net::io_context>(1));
     beast::error_code ec;
+    try {
+        for (unsigned i = 0; i < count; ++i) {
+            loops.push_back(std::make_unique<net::io_context>(1));
+            // A loop sets up its reactor (three descriptors) for its first socket; done here, the
+            // failure is Start's, not that of an accept when descriptors have run out.
+            tcp::socket setUp(*loops.back());
+        }
+    } catch (const boost::system::system_error& e) {
+        throw ESocketError("Could not set up the HTTP service's event loops: " + e.code().message());
+    }
     auto address = net::ip::make_address(BindAddress, ec);
     if (ec)
         throw ESocketError("Invalid bind address \"" + BindAddress + "\": " + ec.message());
@@ -381,7 +424,7 @@ void TDSHTTPService::Start()
     for (auto& loop : FLoops) {
         // Keep a loop running while it has no connection yet.
         FWork.push_back(std::make_unique<TWorkGuard>(loop->get_executor()));
-        FThreads.emplace_back([raw = loop.get()] { raw->run(); });
+        FThreads.emplace_back([raw = loop.get()] { RunLoop(*raw); });
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/remoting/TDSHTTPWebDispatcher.h"
 #include "platform/remoting/TDSTransport.h"
+#include "platform/remoting/TRESTDispatcher.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -20,7 +20,7 @@ class TDSServer;
 class THTTPListener;
 struct THTTPShared;
 
-// HTTP/1.1 access to the server's classes through the REST mapping of TDSHTTPWebDispatcher, on
+// HTTP/1.1 access to the server's classes through the REST mapping of TRESTDispatcher, on
 // asynchronous Beast connections served by a few threads, each with an event loop of its own. Calls
 // over large bodies run on a pool of worker threads, so that a long call delays no other
 // connection. Every read and write has a deadline (ReadTimeout), so a client that sends half a
@@ -48,7 +48,7 @@ public:
 
 private:
     TDSServer& FServer;
-    TDSHTTPWebDispatcher FDispatcher;
+    TRESTDispatcher FDispatcher;
     mutable std::mutex FLock;
     using TWorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
     std::vector<std::unique_ptr<boost::asio::io_context>> FLoops; // one per thread

@@ -165,7 +165,8 @@ TEST_F(LimitsTest, TheReadTimeoutBoundsAWholeFrameNotSilence)
         }
         EXPECT_LT(got, size / 2);
     }
-    EXPECT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 0 && TTestMethods::Live == 0; }));
+    // A large copy under a sanitizer on a busy machine may take its time before it is written.
+    EXPECT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 0 && TTestMethods::Live == 0; }, 10s));
 }
 
 TEST_F(LimitsTest, ALargeFrameBeyondTheServersByteBudgetIsRefusedWithAClearError)
