@@ -45,7 +45,7 @@ TDSHTTPResponse JSONError(unsigned status, const std::string& message)
 {
     boost::json::object body;
     body["error"] = ::net::TUtf8::Escaped(message); // it may quote the request
-    return { status, "application/json", boost::json::serialize(body) };
+    return { status, "application/json", boost::json::serialize(body), {} };
 }
 
 // Runs a loop until it is stopped. A handler that throws is the last thing that may fail: it is
@@ -129,7 +129,7 @@ private:
         } catch (...) {
             rtl::TLog::Write("http: request failed with an unknown error");
         }
-        return { 500, "application/json", R"({"error":"Internal server error"})" };
+        return { 500, "application/json", R"({"error":"Internal server error"})", {} };
     }
 
     void Answer(unsigned version, bool keepAlive, TDSHTTPResponse answer)

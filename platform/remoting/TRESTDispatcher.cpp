@@ -56,7 +56,7 @@ TDSHTTPResponse Error(unsigned status, std::string message)
     // A message may quote the request; keep the answer valid JSON whatever the request held.
     boost::json::object body;
     body["error"] = net::TUtf8::Escaped(message);
-    return { status, "application/json", JSONText(body) };
+    return { status, "application/json", JSONText(body), {} };
 }
 
 std::string MethodName(const TDSMethodRef& ref)
@@ -183,7 +183,7 @@ TDSHTTPResponse TRESTDispatcher::Run(const TDSHTTPRequest& request) const
     }
     boost::json::object body;
     body["result"] = boost::json::array { ResultJSON(result) };
-    return { 200, "application/json", JSONText(body) };
+    return { 200, "application/json", JSONText(body), {} };
 }
 
 } // namespace remoting
