@@ -1,5 +1,6 @@
 #include "platform/webhost/TSession.h"
 
+#include "platform/rtl/TLog.h"
 #include "platform/webhost/Fail.h"
 
 #include <boost/asio/dispatch.hpp>
@@ -67,6 +68,28 @@ void TSession::do_call()
 {
     // No timeout while the extension works on the request: it may take as long as it needs.
     FStream.expires_never();
+    try {
+        hand_over();
+    } catch (const std::exception& e) {
+        // The last resort: the request could not reach the extension, so the host answers it.
+        rtl::TLog::Write(std::string("webhost: request failed: ") + e.what());
+        do_fail();
+    }
+}
+
+void TSession::do_fail()
+{
+    FResponse = {};
+    FResponse.result(http::status::internal_server_error);
+    FResponse.set(http::field::content_type, "application/json");
+    FResponse.body() = R"({"error":"Internal server error"})";
+    FResponse.keep_alive(false);
+    FResponse.prepare_payload();
+    do_write();
+}
+
+void TSession::hand_over()
+{
     FRunner.Run(FParser->release(), FConnection,
         [self = shared_from_this()](TControlBlock::TResponse response, TRequestRunner::TTicket ticket) {
             boost::asio::post(self->FStream.get_executor(),

@@ -33,6 +33,8 @@ public:
     bool Run();
 
 private:
+    void RunLoop() noexcept;
+
     std::unique_ptr<TExtension> FExtension;
     boost::asio::io_context FIoc { IoThreadCount };
     TRequestRunner FRunner;
