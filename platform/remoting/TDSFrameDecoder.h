@@ -21,6 +21,8 @@ public:
 
     std::optional<protocol::TFrame> Next();
     bool Empty() const { return FStart == FEnd; }
+    // The bytes received and not yet taken as a frame; after a bad frame, the bytes it began with.
+    std::string_view Pending() const { return std::string_view(FBuffer).substr(FStart, FEnd - FStart); }
     // The length field of the frame being buffered, once its four bytes are in; else 0.
     std::size_t PendingLength() const;
     // Gives a large buffer back once its frames are used, keeping any bytes not yet taken.

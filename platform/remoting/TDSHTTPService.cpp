@@ -1,5 +1,8 @@
 #include "platform/remoting/TDSHTTPService.h"
 
+#include "platform/net/THTTPPolicy.h"
+#include "platform/net/TListenerSetup.h"
+#include "platform/net/TUtf8.h"
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDSServer.h"
@@ -35,6 +38,8 @@ http::response<http::string_body> MakeResponse(unsigned version, bool keepAlive,
     http::response<http::string_body> res { static_cast<http::status>(answer.status), version };
     res.set(http::field::server, "Marrowind");
     res.set(http::field::content_type, answer.contentType);
+    if (!answer.allow.empty())
+        res.set(http::field::allow, answer.allow);
     res.keep_alive(keepAlive);
     res.body() = std::move(answer.body);
     res.prepare_payload();
@@ -44,15 +49,8 @@ http::response<http::string_body> MakeResponse(unsigned version, bool keepAlive,
 TDSHTTPResponse JSONError(unsigned status, const std::string& message)
 {
     boost::json::object body;
-    body["error"] = message;
-    return { status, "application/json", boost::json::serialize(body) };
-}
-
-// A client that sent a request the service refuses (a bad path, verb, escape or size) is not trusted
-// with the connection any longer; only an unknown path or method keeps it.
-bool EndsConnection(unsigned status)
-{
-    return status >= 400 && status < 500 && status != 404;
+    body["error"] = ::net::TUtf8::Escaped(message); // it may quote the request
+    return { status, "application/json", boost::json::serialize(body), {} };
 }
 
 // Requests with bodies up to this size are answered on the event loop itself.
@@ -212,7 +210,7 @@ private:
     void Answer(TDSHTTPResponse answer)
     {
         const auto& req = FParser->get();
-        const bool keepAlive = req.keep_alive() && !EndsConnection(answer.status);
+        const bool keepAlive = req.keep_alive() && !::net::THTTPPolicy::EndsConnection(answer.status);
         Answer(req.version(), keepAlive, std::move(answer));
     }
 
@@ -222,8 +220,12 @@ private:
         // The last resort: whatever a request makes fail, its client gets an answer and the event loop
         // goes on.
         try {
-            TDSHTTPRequest request { std::string_view(req.method_string()), std::string_view(req.target()),
-                req.body() };
+            if (!::net::THTTPPolicy::TransferEncodingSupported(req[http::field::transfer_encoding]))
+                return JSONError(501,
+                    "Transfer-Encoding \"" + std::string(req[http::field::transfer_encoding])
+                        + "\" is not supported; send the body plain or chunked");
+            TDSHTTPRequest request { std::string_view(req.method_string()),
+                ::net::THTTPPolicy::OriginForm(std::string_view(req.target())), req.body() };
             return FShared.dispatcher.Handles(request.target)
                 ? FShared.dispatcher.Dispatch(request)
                 : JSONError(404, "Path " + std::string(request.target.substr(0, 200)) + " not found");
@@ -232,7 +234,7 @@ private:
         } catch (...) {
             rtl::TLog::Write("http: request failed with an unknown error");
         }
-        return { 500, "application/json", R"({"error":"Internal server error"})" };
+        return { 500, "application/json", R"({"error":"Internal server error"})", {} };
     }
 
     void Answer(unsigned version, bool keepAlive, TDSHTTPResponse answer)
@@ -360,7 +362,7 @@ private:
 
     void DoRetry()
     {
-        FRetry.expires_after(std::chrono::milliseconds(50));
+        FRetry.expires_after(::net::THTTPPolicy::AcceptRetryDelay);
         FRetry.async_wait([self = shared_from_this()](beast::error_code e) {
             if (!e)
                 self->DoAccept();
@@ -411,17 +413,8 @@ void TDSHTTPService::Start()
         throw ESocketError("Invalid bind address \"" + BindAddress + "\": " + ec.message());
     tcp::endpoint endpoint(address, HttpPort);
     tcp::acceptor acceptor(*loops.front());
-    auto fail = [&](const char* what) {
-        return ESocketError(std::string("Could not ") + what + " socket on port " + std::to_string(HttpPort)
-            + ": " + ec.message());
-    };
-    if (acceptor.open(endpoint.protocol(), ec))
-        throw fail("open");
-    acceptor.set_option(net::socket_base::reuse_address(true), ec);
-    if (acceptor.bind(endpoint, ec))
-        throw fail("bind");
-    if (acceptor.listen(net::socket_base::max_listen_connections, ec))
-        throw fail("listen on");
+    if (auto failure = ::net::TListenerSetup::Listen(acceptor, endpoint))
+        throw ESocketError(::net::TListenerSetup::Message(failure, HttpPort));
     FBoundPort = acceptor.local_endpoint().port();
     FLoops = std::move(loops);
     FWorkers = std::make_unique<net::thread_pool>(std::max(1u, WorkerThreads));

@@ -79,6 +79,8 @@ void TDSTCPConnection::Run() noexcept
             Serve(session, FChannel.ReadRequest());
         } catch (const EConnectionLost&) {
             lost = true;
+        } catch (const ERemoteException& e) {
+            ReplyError(e.WholeClassName(), e.WholeMessage());
         } catch (const rtl::Exception& e) {
             ReplyError(e.ClassName(), e.Message());
         } catch (const std::exception& e) {
@@ -139,7 +141,7 @@ void TDSTCPConnection::Call(TDSSession& session, std::string_view body)
     FChannel.WriteFrame(ResultFrame(std::move(result)));
 }
 
-void TDSTCPConnection::ReplyError(const char* className, const std::string& message) noexcept
+void TDSTCPConnection::ReplyError(std::string_view className, std::string_view message) noexcept
 {
     try {
         FChannel.WriteFrame(protocol::ErrorFrame(className, message));
