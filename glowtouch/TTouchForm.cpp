@@ -4,6 +4,7 @@
 #include "platform/rtl/FloatControl.h"
 #include "platform/ui/application/TApplication.h"
 #include "platform/ui/canvas/ID2D1HwndRenderTarget.h"
+#include "platform/ui/canvas/TDrawScope.h"
 #include "platform/ui/keyboard/TTouchKeyboard.h"
 #include "touch/TouchWindow.h"
 #include "ui_TTouchForm.h"
@@ -202,22 +203,16 @@ void TTouchForm::Paint()
 {
     if (!FCanvas)
         return;
-    FCanvas->BeginDraw();
-    try {
-        FCanvas->RenderTarget()->Clear(ui::D2D1ColorF(0, 0, 0, 1));
-        for (const auto& spot : FSpots)
-            spot->Paint(*FCanvas);
-        for (const auto& button : FButtons)
-            button->Paint(*FCanvas);
-        FCanvas->Font().SetColor(ui::clWhite);
-        FCanvas->Brush().SetColor(ui::clNone);
-        FCanvas->Font().SetSize(14);
-        FCanvas->TextOut(10, 10, QString::number(double(FFPS), 'f', 2) + QStringLiteral(" FPS"));
-    } catch (...) {
-        FCanvas->EndDraw();
-        throw;
-    }
-    FCanvas->EndDraw();
+    ui::TDrawScope drawing(*FCanvas);
+    FCanvas->RenderTarget()->Clear(ui::D2D1ColorF(0, 0, 0, 1));
+    for (const auto& spot : FSpots)
+        spot->Paint(*FCanvas);
+    for (const auto& button : FButtons)
+        button->Paint(*FCanvas);
+    FCanvas->Font().SetColor(ui::clWhite);
+    FCanvas->Brush().SetColor(ui::clNone);
+    FCanvas->Font().SetSize(14);
+    FCanvas->TextOut(10, 10, QString::number(double(FFPS), 'f', 2) + QStringLiteral(" FPS"));
 }
 
 void TTouchForm::paintEvent(QPaintEvent*)
