@@ -103,11 +103,17 @@ TConsoleOptions ParseArguments(int argc, const char* const* argv)
         if (arg == "--tcp-port" || arg == "--http-port") {
             (arg == "--tcp-port" ? options.ports.tcp : options.ports.http) = PortArgument(argv[i], value);
             ++i;
+        } else if (arg == "--allow-origin") {
+            if (!value || !*value)
+                throw rtl::EArgumentException(
+                    "--allow-origin needs an origin such as http://host:8000, or * for any");
+            options.allowedOrigins.emplace_back(value);
+            ++i;
         } else if (arg == "--no-console")
             options.noConsole = true;
         else
-            throw rtl::EArgumentException(
-                "Unknown option \"" + std::string(arg) + "\"; use --tcp-port N, --http-port N, --no-console");
+            throw rtl::EArgumentException("Unknown option \"" + std::string(arg)
+                + "\"; use --tcp-port N, --http-port N, --no-console, --allow-origin ORIGIN");
     }
     return options;
 }
@@ -116,7 +122,7 @@ void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
 {
     TStopSignals signals; // before the server's threads exist, so that they inherit the mask
     const auto descriptors = net::TDescriptorLimit::RaiseToHard();
-    auto container = std::make_unique<TServerContainer3>(options.ports);
+    auto container = std::make_unique<TServerContainer3>(options.ports, options.allowedOrigins);
     auto& server = container->DSServer1;
     struct TStopGuard {
         remoting::TDSServer& server;

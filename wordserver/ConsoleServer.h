@@ -3,15 +3,19 @@
 #include "wordserver/ServerContainer.h"
 
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 namespace wordserver {
 
 struct TConsoleOptions {
     TServerPorts ports;
     bool noConsole { false }; // serve until SIGINT or SIGTERM instead of waiting for Escape
+    std::vector<std::string> allowedOrigins; // further pages that may open WebSockets
 };
 
-// "--tcp-port N", "--http-port N", "--no-console"; anything else fails with EArgumentException.
+// "--tcp-port N", "--http-port N", "--no-console", "--allow-origin ORIGIN" (repeatable); anything
+// else fails with EArgumentException.
 TConsoleOptions ParseArguments(int argc, const char* const* argv);
 
 // Makes the container (the server starts with it), prints the banner and the ports, waits for

@@ -1,10 +1,12 @@
 #include "wordserver/ServerContainer.h"
 
+#include "WebPages.h"
 #include "service/ServerMethodsClass.h"
 
 namespace wordserver {
 
-TServerContainer3::TServerContainer3(const TServerPorts& ports)
+TServerContainer3::TServerContainer3(
+    const TServerPorts& ports, const std::vector<std::string>& allowedOrigins)
 {
     DSServer1.AutoStart = true;
     DSServer1.HideDSAdmin = false;
@@ -20,6 +22,12 @@ TServerContainer3::TServerContainer3(const TServerPorts& ports)
     DSHTTPService1.RESTContext = "rest";
     DSHTTPService1.DSPort = 211;
     DSHTTPService1.Active = false;
+    // The browser client, at / of the HTTP port; its calls go over WebSocket at /remoting/ws.
+    DSHTTPService1.AddPage("/", "text/html; charset=utf-8", web::IndexHtml);
+    DSHTTPService1.AddPage("/remoting.js", "text/javascript; charset=utf-8", web::RemotingJs);
+    DSHTTPService1.AddPage("/wordlist.js", "text/javascript; charset=utf-8", web::WordListJs);
+    DSHTTPService1.AddPage("/client.js", "text/javascript; charset=utf-8", web::ClientJs);
+    DSHTTPService1.OriginPolicy.AllowedOrigins = allowedOrigins;
 
     DSServer1.Loaded();
 }

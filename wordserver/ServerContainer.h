@@ -6,6 +6,8 @@
 #include "platform/remoting/TDSTCPServerTransport.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace wordserver {
 
@@ -21,7 +23,9 @@ struct TServerPorts {
 // container is made (AutoStart), and stops before the components go.
 class TServerContainer3 {
 public:
-    explicit TServerContainer3(const TServerPorts& ports = {});
+    // Pages of other origins than the server's own that may open WebSocket connections to it.
+    explicit TServerContainer3(
+        const TServerPorts& ports = {}, const std::vector<std::string>& allowedOrigins = {});
     ~TServerContainer3();
     TServerContainer3(const TServerContainer3&) = delete;
     TServerContainer3& operator=(const TServerContainer3&) = delete;

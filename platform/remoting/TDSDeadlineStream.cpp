@@ -75,11 +75,16 @@ std::size_t TDSDeadlineStream::ReadSome(void* data, std::size_t size, boost::sys
     }
 }
 
-std::size_t TDSDeadlineStream::WriteSome(const void* data, std::size_t size, boost::system::error_code& ec)
+std::size_t TDSDeadlineStream::WriteSome(iovec* parts, std::size_t count, boost::system::error_code& ec)
 {
     ec = {};
+    if (count == 0)
+        return 0;
+    msghdr message {};
+    message.msg_iov = parts;
+    message.msg_iovlen = count;
     for (;;) {
-        const auto n = ::send(FSocket.native_handle(), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const auto n = ::sendmsg(FSocket.native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0)
             return static_cast<std::size_t>(n);
         if (errno == EAGAIN || errno == EWOULDBLOCK) {

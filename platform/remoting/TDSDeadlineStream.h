@@ -3,8 +3,10 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/role.hpp>
 #include <chrono>
+#include <iterator>
 #include <mutex>
 #include <optional>
+#include <sys/uio.h>
 
 namespace remoting {
 
@@ -34,8 +36,16 @@ public:
     }
     template<class Buffers> std::size_t write_some(const Buffers& buffers, boost::system::error_code& ec)
     {
-        auto buffer = *boost::asio::buffer_sequence_begin(buffers);
-        return WriteSome(buffer.data(), buffer.size(), ec);
+        // A message's header and payload go out in one system call, so in one segment if small.
+        iovec parts[16];
+        std::size_t count = 0;
+        for (auto it = boost::asio::buffer_sequence_begin(buffers);
+             it != boost::asio::buffer_sequence_end(buffers) && count < std::size(parts); ++it) {
+            boost::asio::const_buffer buffer(*it);
+            if (buffer.size() > 0)
+                parts[count++] = { const_cast<void*>(buffer.data()), buffer.size() };
+        }
+        return WriteSome(parts, count, ec);
     }
     template<class Buffers> std::size_t read_some(const Buffers& buffers)
     {
@@ -62,7 +72,7 @@ private:
     using TClock = std::chrono::steady_clock;
 
     std::size_t ReadSome(void* data, std::size_t size, boost::system::error_code& ec);
-    std::size_t WriteSome(const void* data, std::size_t size, boost::system::error_code& ec);
+    std::size_t WriteSome(iovec* parts, std::size_t count, boost::system::error_code& ec);
     // Waits for the events until the deadline (none: for ever); false when it ran out.
     bool WaitFor(short events, std::optional<TClock::time_point> deadline);
 
