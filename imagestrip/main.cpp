@@ -2,10 +2,22 @@
 #include "imagestrip/Unit31.h"
 #include "platform/ui/GuardedRun.h"
 #include "platform/ui/TApplication.h"
+#include "platform/ui/TCommandLine.h"
+
+#include <QDir>
+#include <QIcon>
 
 int main(int argc, char** argv)
 {
+    ui::TCommandLine line("imagestrip",
+        "The JPEG pictures of a folder (the current one by default) in a strip that a sideways pan scrolls.");
+    line.AddFolderPositional("folder", "The folder whose pictures are shown.");
+    line.ParseOrExit(argc, argv);
+    // The form reads the current folder.
+    if (!line.Positional().isEmpty())
+        QDir::setCurrent(line.Positional());
     ui::TApplication application(argc, argv);
+    application.setWindowIcon(QIcon(QStringLiteral(":/icons/imagestrip.svg")));
     return ui::GuardedRun(application, [&] {
         imagestrip::TForm31 form; // a top-level window has its own taskbar button
         form.show();

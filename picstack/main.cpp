@@ -4,13 +4,25 @@
 #include "picstack/TForm21.h"
 #include "platform/rtl/FloatControl.h"
 #include "platform/ui/TApplication.h"
+#include "platform/ui/TCommandLine.h"
+
+#include <QDir>
+#include <QIcon>
 
 int main(int argc, char** argv)
 {
     // Before anything else: all floating-point exceptions masked, so that infinities and NaNs in
     // the drawing and the processors pass quietly instead of trapping.
     rtl::Set8087CW(rtl::Default8087CW);
+    ui::TCommandLine line("picstack",
+        "The JPEG pictures of a folder (the current one by default), moved, turned and scaled by touch.");
+    line.AddFolderPositional("folder", "The folder whose pictures are shown.");
+    line.ParseOrExit(argc, argv);
+    // The form reads the current folder.
+    if (!line.Positional().isEmpty())
+        QDir::setCurrent(line.Positional());
     ui::TApplication Application(argc, argv);
+    Application.setWindowIcon(QIcon(QStringLiteral(":/icons/picstack.svg")));
     picstack::TForm21 Form21;
     try {
         // The stack is built with the windows; if that fails, the program reports why and ends.

@@ -3,6 +3,7 @@
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDSServer.h"
+#include "platform/rtl/TLog.h"
 
 #include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
@@ -54,12 +55,17 @@ bool EndsConnection(unsigned status)
 // One HTTP connection: read a request, answer it, and again while the client keeps the connection.
 class THTTPSession : public std::enable_shared_from_this<THTTPSession> {
 public:
-    THTTPSession(
-        tcp::socket&& socket, const TDSHTTPWebDispatcher& dispatcher, std::chrono::milliseconds timeout)
+    THTTPSession(tcp::socket&& socket, const TDSHTTPWebDispatcher& dispatcher,
+        std::chrono::milliseconds timeout, rtl::TAccessLog* accessLog)
         : FStream(std::move(socket))
         , FDispatcher(dispatcher)
         , FTimeout(timeout)
-    { }
+        , FAccessLog(accessLog)
+    {
+        beast::error_code ec;
+        if (FAccessLog)
+            FRemoteAddress = FStream.socket().remote_endpoint(ec).address().to_string();
+    }
 
     // Accepted on the listener's thread; the session's own loop runs it from here on.
     void Run()
@@ -83,13 +89,8 @@ private:
         if (ec == http::error::end_of_stream || ec == beast::error::timeout
             || ec == net::error::operation_aborted)
             return DoClose();
-        if (ec == http::error::body_limit)
-            return Answer(11, false,
-                JSONError(413, "Request body exceeds " + std::to_string(protocol::MaxFrameSize) + " bytes"));
-        if (ec == http::error::header_limit)
-            return Answer(11, false, JSONError(431, "Request header too large"));
         if (ec)
-            return Answer(11, false, JSONError(400, "Malformed HTTP request: " + ec.message()));
+            return Refuse(ec);
         auto& req = FParser->get();
         TDSHTTPRequest request { std::string_view(req.method_string()), std::string_view(req.target()),
             req.body() };
@@ -97,7 +98,28 @@ private:
             ? FDispatcher.Dispatch(request)
             : JSONError(404, "Path " + std::string(request.target.substr(0, 200)) + " not found");
         const bool keepAlive = req.keep_alive() && !EndsConnection(answer.status);
+        if (answer.status >= 500)
+            rtl::TLog::Write("HTTP: " + std::to_string(answer.status) + " for " + std::string(request.method)
+                + ' ' + std::string(request.target.substr(0, 200)) + ": " + answer.body.substr(0, 200));
+        if (FAccessLog)
+            FRequestLine = { std::string(request.method), std::string(request.target), req.version() };
         Answer(req.version(), keepAlive, std::move(answer));
+    }
+
+    // A request that cannot be read whole is answered with why, and ends the connection.
+    void Refuse(beast::error_code ec)
+    {
+        TDSHTTPResponse answer;
+        if (ec == http::error::body_limit)
+            answer
+                = JSONError(413, "Request body exceeds " + std::to_string(protocol::MaxFrameSize) + " bytes");
+        else if (ec == http::error::header_limit)
+            answer = JSONError(431, "Request header too large");
+        else
+            answer = JSONError(400, "Malformed HTTP request: " + ec.message());
+        rtl::TLog::Write("HTTP: request refused with " + std::to_string(answer.status) + ": " + ec.message());
+        FRequestLine = {};
+        Answer(11, false, std::move(answer));
     }
 
     void Answer(unsigned version, bool keepAlive, TDSHTTPResponse answer)
@@ -110,6 +132,9 @@ private:
 
     void OnWrite(beast::error_code ec, std::size_t)
     {
+        if (FAccessLog && !ec)
+            FAccessLog->Write({ FRemoteAddress, FRequestLine.method, FRequestLine.target,
+                FRequestLine.version, FResponse.result_int(), FResponse.body().size() });
         if (ec || !FResponse.keep_alive())
             return DoClose();
         DoRead();
@@ -128,6 +153,12 @@ private:
     http::response<http::string_body> FResponse;
     const TDSHTTPWebDispatcher& FDispatcher;
     std::chrono::milliseconds FTimeout;
+    rtl::TAccessLog* FAccessLog; // owned by the service, which outlives its sessions
+    std::string FRemoteAddress;
+    struct {
+        std::string method, target;
+        unsigned version { 11 };
+    } FRequestLine;
 };
 
 // Accepts connections and hands them out in turn to the service's event loops, one thread each, so
@@ -135,12 +166,13 @@ private:
 class THTTPListener : public std::enable_shared_from_this<THTTPListener> {
 public:
     THTTPListener(tcp::acceptor acceptor, std::vector<std::unique_ptr<net::io_context>>& loops,
-        const TDSHTTPWebDispatcher& dispatcher, std::chrono::milliseconds timeout)
+        const TDSHTTPWebDispatcher& dispatcher, std::chrono::milliseconds timeout, rtl::TAccessLog* accessLog)
         : FAcceptor(std::move(acceptor))
         , FRetry(FAcceptor.get_executor())
         , FLoops(loops)
         , FDispatcher(dispatcher)
         , FTimeout(timeout)
+        , FAccessLog(accessLog)
     { }
 
     void DoAccept()
@@ -156,6 +188,7 @@ private:
             return;
         if (ec) {
             // Out of descriptors, most likely: wait a little rather than spin.
+            rtl::TLog::Write("HTTP: accept failed: " + ec.message());
             FRetry.expires_after(std::chrono::milliseconds(50));
             return FRetry.async_wait([self = shared_from_this()](beast::error_code e) {
                 if (!e)
@@ -163,7 +196,7 @@ private:
             });
         }
         socket.set_option(tcp::no_delay(true), ec);
-        std::make_shared<THTTPSession>(std::move(socket), FDispatcher, FTimeout)->Run();
+        std::make_shared<THTTPSession>(std::move(socket), FDispatcher, FTimeout, FAccessLog)->Run();
         DoAccept();
     }
 
@@ -173,6 +206,7 @@ private:
     std::size_t FNext { 0 };
     const TDSHTTPWebDispatcher& FDispatcher;
     std::chrono::milliseconds FTimeout;
+    rtl::TAccessLog* FAccessLog;
 };
 
 TDSHTTPService::TDSHTTPService(TDSServer& server)
@@ -217,7 +251,8 @@ void TDSHTTPService::Start()
         throw fail("listen on");
     FBoundPort = acceptor.local_endpoint().port();
     FLoops = std::move(loops);
-    FListener = std::make_shared<THTTPListener>(std::move(acceptor), FLoops, FDispatcher, ReadTimeout);
+    FListener = std::make_shared<THTTPListener>(
+        std::move(acceptor), FLoops, FDispatcher, ReadTimeout, AccessLog.get());
     FListener->DoAccept();
     for (auto& loop : FLoops) {
         // Keep a loop running while it has no connection yet.

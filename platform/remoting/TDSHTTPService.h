@@ -2,6 +2,7 @@
 
 #include "platform/remoting/TDSHTTPWebDispatcher.h"
 #include "platform/remoting/TDSTransport.h"
+#include "platform/rtl/TAccessLog.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -35,6 +36,7 @@ public:
     bool Active { false };
     std::chrono::milliseconds ReadTimeout { std::chrono::seconds(30) };
     unsigned ThreadCount { 0 }; // 0: one per core, at most 8
+    std::shared_ptr<rtl::TAccessLog> AccessLog; // a line for every answer, when set before Start
 
     void Start() override;
     void Stop() override;

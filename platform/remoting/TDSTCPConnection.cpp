@@ -4,6 +4,7 @@
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSServerCallback.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TLog.h"
 
 #include <boost/json/serialize.hpp>
 
@@ -65,6 +66,9 @@ void TDSTCPConnection::Run() noexcept
             Serve(session, FChannel.ReadRequest());
         } catch (const EConnectionLost&) {
             break;
+        } catch (const EProtocolError& e) {
+            rtl::TLog::Write(std::string("TCP: protocol error: ") + e.Message());
+            ReplyError(e.ClassName(), e.Message());
         } catch (const rtl::Exception& e) {
             ReplyError(e.ClassName(), e.Message());
         } catch (const std::exception& e) {

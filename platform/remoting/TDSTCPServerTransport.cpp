@@ -4,6 +4,7 @@
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSTCPConnection.h"
+#include "platform/rtl/TLog.h"
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
@@ -160,6 +161,7 @@ void TDSTCPServerTransport::OnAccept(const boost::system::error_code& ec, tcp::s
         return;
     if (ec) {
         // Out of descriptors, most likely: wait a little rather than spin.
+        rtl::TLog::Write("TCP: accept failed: " + ec.message());
         FRetryTimer->expires_after(std::chrono::milliseconds(50));
         FRetryTimer->async_wait([this](const boost::system::error_code& e) {
             if (!e)
@@ -194,6 +196,7 @@ void TDSTCPServerTransport::Refuse(tcp::socket socket, std::size_t live)
 {
     EServerBusy busy(
         "The server is serving its limit of " + std::to_string(live) + " connections; try again later");
+    rtl::TLog::Write("TCP: connection refused: " + busy.Message());
     // The accepted socket belongs to the connections' context, which never runs: the refusal waits
     // on the listener's loop.
     boost::system::error_code ec;

@@ -12,11 +12,13 @@ namespace webhost {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-TListener::TListener(asio::io_context& ioc, const tcp::endpoint& endpoint, TRequestRunner& runner)
+TListener::TListener(
+    asio::io_context& ioc, const tcp::endpoint& endpoint, TRequestRunner& runner, rtl::TAccessLog* accessLog)
     : FIoc(ioc)
     , FAcceptor(asio::make_strand(ioc))
     , FRetry(FAcceptor.get_executor())
     , FRunner(runner)
+    , FAccessLog(accessLog)
 {
     // Failing to open the port is the program's failure, so these throw.
     FAcceptor.open(endpoint.protocol());
@@ -60,7 +62,7 @@ void TListener::on_accept(boost::beast::error_code ec, tcp::socket socket)
                 self->do_accept();
         });
     }
-    std::make_shared<TSession>(std::move(socket), FRunner)->Run();
+    std::make_shared<TSession>(std::move(socket), FRunner, FAccessLog)->Run();
     do_accept();
 }
 

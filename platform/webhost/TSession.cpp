@@ -1,5 +1,6 @@
 #include "platform/webhost/TSession.h"
 
+#include "platform/rtl/TLog.h"
 #include "platform/webhost/Fail.h"
 
 #include <boost/asio/dispatch.hpp>
@@ -12,9 +13,10 @@ namespace webhost {
 namespace beast = boost::beast;
 namespace http = beast::http;
 
-TSession::TSession(boost::asio::ip::tcp::socket&& socket, TRequestRunner& runner)
+TSession::TSession(boost::asio::ip::tcp::socket&& socket, TRequestRunner& runner, rtl::TAccessLog* accessLog)
     : FStream(std::move(socket))
     , FRunner(runner)
+    , FAccessLog(accessLog)
 {
     beast::error_code ec;
     const auto remote = FStream.socket().remote_endpoint(ec);
@@ -60,6 +62,9 @@ void TSession::do_refuse(beast::error_code ec)
     FResponse.body() = ec.message() + "\n";
     FResponse.keep_alive(false);
     FResponse.prepare_payload();
+    rtl::TLog::Write(
+        "HTTP: request refused with " + std::to_string(FResponse.result_int()) + ": " + ec.message());
+    FRequestLine = {};
     do_write();
 }
 
@@ -67,6 +72,11 @@ void TSession::do_call()
 {
     // No timeout while the extension works on the request: it may take as long as it needs.
     FStream.expires_never();
+    if (FAccessLog) {
+        const auto& request = FParser->get();
+        FRequestLine
+            = { std::string(request.method_string()), std::string(request.target()), request.version() };
+    }
     FRunner.Run(FParser->release(), FConnection,
         [self = shared_from_this()](TControlBlock::TResponse response, TRequestRunner::TTicket ticket) {
             boost::asio::post(self->FStream.get_executor(),
@@ -84,6 +94,8 @@ void TSession::on_response(TControlBlock::TResponse response, TRequestRunner::TT
     const unsigned status = FResponse.result_int();
     if (status >= 400 && status < 500 && status != 404)
         FResponse.keep_alive(false);
+    if (status >= 500)
+        rtl::TLog::Write("HTTP: the extension answered " + std::to_string(status));
     FTicket = std::move(ticket);
     do_write();
 }
@@ -99,6 +111,9 @@ void TSession::on_write(beast::error_code ec, std::size_t)
     FTicket.reset();
     if (ec)
         return Fail(ec, "write");
+    if (FAccessLog)
+        FAccessLog->Write({ FConnection.RemoteAddress, FRequestLine.method, FRequestLine.target,
+            FRequestLine.version, FResponse.result_int(), FResponse.body().size() });
     if (!FResponse.keep_alive())
         return do_close();
     do_read();

@@ -1,7 +1,7 @@
 #include "platform/webhost/TWebHost.h"
 
 #include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <future>
@@ -12,11 +12,13 @@ namespace webhost {
 
 namespace asio = boost::asio;
 
-TWebHost::TWebHost(const std::string& extensionPath, unsigned short port)
-    : FExtension(std::make_unique<TExtension>(extensionPath))
+TWebHost::TWebHost(const std::string& extensionPath, const std::string& address, unsigned short port,
+    std::shared_ptr<rtl::TAccessLog> accessLog)
+    : FAccessLog(std::move(accessLog))
+    , FExtension(std::make_unique<TExtension>(extensionPath))
     , FRunner(*FExtension)
     , FListener(std::make_shared<TListener>(
-          FIoc, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), port), FRunner))
+          FIoc, asio::ip::tcp::endpoint(asio::ip::make_address(address), port), FRunner, FAccessLog.get()))
 { }
 
 TWebHost::~TWebHost() = default;

@@ -1,11 +1,13 @@
 #include "wordserver/tests/ConsoleProcess.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -23,12 +25,42 @@ namespace {
     ::_exit(127);
 }
 
+pid_t gServer = -1; // in the stand-in shell of a Background process
+
+void ForwardSignal(int signal)
+{
+    ::kill(gServer, signal);
+}
+
+// The session leader on the terminal stands for the shell: it keeps the terminal's foreground and
+// starts the server in a process group of its own, passes signals on and ends as the server ends.
+[[noreturn]] void RunInBackground(const std::vector<std::string>& args)
+{
+    termios mode {};
+    ::tcgetattr(STDIN_FILENO, &mode);
+    mode.c_lflag |= TOSTOP;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    gServer = ::fork();
+    if (gServer == 0) {
+        ::setpgid(0, 0);
+        Exec(args);
+    }
+    ::setpgid(gServer, gServer);
+    ::signal(SIGTERM, ForwardSignal);
+    ::signal(SIGINT, ForwardSignal);
+    int status = 0;
+    while (::waitpid(gServer, &status, 0) < 0 && errno == EINTR) { }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
 } // namespace
 
 ConsoleProcess::ConsoleProcess(TInput input, const std::vector<std::string>& args)
 {
-    if (input == TInput::Terminal) {
+    if (input != TInput::DevNull) {
         FPid = ::forkpty(&FFd, nullptr, nullptr, nullptr);
+        if (FPid == 0 && input == TInput::Background)
+            RunInBackground(args);
         if (FPid == 0)
             Exec(args);
     } else {
@@ -40,6 +72,7 @@ ConsoleProcess::ConsoleProcess(TInput input, const std::vector<std::string>& arg
             int devNull = ::open("/dev/null", O_RDONLY);
             ::dup2(devNull, STDIN_FILENO);
             ::dup2(pipeFds[1], STDOUT_FILENO);
+            ::dup2(pipeFds[1], STDERR_FILENO);
             ::close(pipeFds[0]);
             Exec(args);
         }
