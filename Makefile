@@ -1,7 +1,8 @@
 # Two commands do everything on a fresh Debian 12 machine:
 #   make run [APP=<program>] [ARGS="..."]   build and start a program (wordserver by default)
 #   make test                               build with ASan+UBSan and run the whole CTest suite
-# Further: make bench, make fuzz SECONDS=N, make soak [SANITIZE=1], make format, make clean.
+# Further: make bench, make fuzz SECONDS=N, make soak [SANITIZE=1], make install [PREFIX=...]
+# [DESTDIR=...], make package, make format, make clean.
 
 APP     ?= wordserver
 ARGS    ?=
@@ -10,10 +11,12 @@ JOBS    ?= $(shell nproc)
 CI      ?=
 SANITIZE ?=
 SOAK_ARGS ?=
+PREFIX  ?= /usr/local
+DESTDIR ?=
 
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(if $(CI),-DPROJECT_WERROR=ON,)
 
-.PHONY: run test bench fuzz soak deps bench-deps format clean
+.PHONY: run test bench fuzz soak install package deps bench-deps format clean
 
 deps:
 	@tools/deps tools/packages.txt
@@ -61,6 +64,20 @@ soak: deps $(SOAK_TREE)/build.ninja
 	cmake --build $(SOAK_TREE) -j $(JOBS) --target soak
 	@mkdir -p $(SOAK_TREE)/logs
 	$(SOAK_ENV) $(SOAK_TREE)/bin/soak --log-dir $(SOAK_TREE)/logs $(if $(SANITIZE),--sanitized,) $(SOAK_ARGS)
+
+# The install tree is the run tree, configured for the prefix, which the service units name.
+install: deps build/run/build.ninja
+	cmake -S . -B build/run -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build build/run -j $(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install build/run
+
+build/package/build.ninja: | deps
+	cmake -S . -B build/package $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
+
+package: deps build/package/build.ninja
+	cmake --build build/package -j $(JOBS)
+	cd build/package && cpack
+	@tools/check-package build/package
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
