@@ -8,7 +8,7 @@ TDSHTTPWebDispatcher::TDSHTTPWebDispatcher(remoting::TDSServer& server)
     : FRest(server)
 { }
 
-bool TDSHTTPWebDispatcher::DispatchRequest(webhost::TWebRequest& request, webhost::TWebResponse& response)
+bool TDSHTTPWebDispatcher::DispatchRequest(webapp::TWebRequest& request, webapp::TWebResponse& response)
 {
     try {
         FRest.RESTContext = RESTContext;

@@ -1,7 +1,7 @@
 #include "Tessaly/Unit5.h"
-#include "platform/ui/GuardedRun.h"
-#include "platform/ui/TApplication.h"
-#include "platform/ui/TCommandLine.h"
+#include "platform/ui/application/GuardedRun.h"
+#include "platform/ui/application/TApplication.h"
+#include "platform/ui/application/TCommandLine.h"
 
 #include <QIcon>
 

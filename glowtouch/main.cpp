@@ -1,7 +1,7 @@
 // The multi-touch glow demo: one full-screen window of glowing spots under the fingers.
 #include "glowtouch/TTouchForm.h"
-#include "platform/ui/TApplication.h"
-#include "platform/ui/TCommandLine.h"
+#include "platform/ui/application/TApplication.h"
+#include "platform/ui/application/TCommandLine.h"
 
 #include <QIcon>
 

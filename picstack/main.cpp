@@ -3,8 +3,8 @@
 
 #include "picstack/TForm21.h"
 #include "platform/rtl/FloatControl.h"
-#include "platform/ui/TApplication.h"
-#include "platform/ui/TCommandLine.h"
+#include "platform/ui/application/TApplication.h"
+#include "platform/ui/application/TCommandLine.h"
 
 #include <QDir>
 #include <QIcon>

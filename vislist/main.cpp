@@ -1,5 +1,5 @@
-#include "platform/ui/TApplication.h"
-#include "platform/ui/TCommandLine.h"
+#include "platform/ui/application/TApplication.h"
+#include "platform/ui/application/TCommandLine.h"
 #include "vislist/MainForm.h"
 
 #include <QIcon>

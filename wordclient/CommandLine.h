@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/remoting/TSQLConnection.h"
-#include "platform/ui/TCommandLine.h"
+#include "platform/ui/application/TCommandLine.h"
 
 #include <QStringList>
 

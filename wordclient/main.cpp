@@ -1,6 +1,6 @@
-#include "platform/ui/GuardedRun.h"
-#include "platform/ui/TApplication.h"
-#include "platform/ui/TCommandLine.h"
+#include "platform/ui/application/GuardedRun.h"
+#include "platform/ui/application/TApplication.h"
+#include "platform/ui/application/TCommandLine.h"
 #include "wordclient/CommandLine.h"
 #include "wordclient/MainForm.h"
 

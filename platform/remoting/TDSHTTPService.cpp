@@ -55,7 +55,7 @@ bool EndsConnection(unsigned status)
 // One HTTP connection: read a request, answer it, and again while the client keeps the connection.
 class THTTPSession : public std::enable_shared_from_this<THTTPSession> {
 public:
-    THTTPSession(tcp::socket&& socket, const TDSHTTPWebDispatcher& dispatcher,
+    THTTPSession(tcp::socket&& socket, const TRESTDispatcher& dispatcher,
         std::chrono::milliseconds timeout, rtl::TAccessLog* accessLog)
         : FStream(std::move(socket))
         , FDispatcher(dispatcher)
@@ -151,7 +151,7 @@ private:
     beast::flat_buffer FBuffer;
     std::optional<http::request_parser<http::string_body>> FParser;
     http::response<http::string_body> FResponse;
-    const TDSHTTPWebDispatcher& FDispatcher;
+    const TRESTDispatcher& FDispatcher;
     std::chrono::milliseconds FTimeout;
     rtl::TAccessLog* FAccessLog; // owned by the service, which outlives its sessions
     std::string FRemoteAddress;
@@ -166,7 +166,7 @@ private:
 class THTTPListener : public std::enable_shared_from_this<THTTPListener> {
 public:
     THTTPListener(tcp::acceptor acceptor, std::vector<std::unique_ptr<net::io_context>>& loops,
-        const TDSHTTPWebDispatcher& dispatcher, std::chrono::milliseconds timeout, rtl::TAccessLog* accessLog)
+        const TRESTDispatcher& dispatcher, std::chrono::milliseconds timeout, rtl::TAccessLog* accessLog)
         : FAcceptor(std::move(acceptor))
         , FRetry(FAcceptor.get_executor())
         , FLoops(loops)
@@ -204,7 +204,7 @@ private:
     net::steady_timer FRetry;
     std::vector<std::unique_ptr<net::io_context>>& FLoops;
     std::size_t FNext { 0 };
-    const TDSHTTPWebDispatcher& FDispatcher;
+    const TRESTDispatcher& FDispatcher;
     std::chrono::milliseconds FTimeout;
     rtl::TAccessLog* FAccessLog;
 };
