@@ -2,8 +2,6 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/address.hpp>
-#include <boost/asio/signal_set.hpp>
-#include <csignal>
 #include <future>
 #include <thread>
 #include <vector>
@@ -26,8 +24,7 @@ TWebHost::~TWebHost() = default;
 bool TWebHost::Run()
 {
     std::promise<void> stopRequested;
-    asio::signal_set signals(FIoc, SIGINT, SIGTERM);
-    signals.async_wait([&stopRequested](boost::system::error_code, int) { stopRequested.set_value(); });
+    FSignals.async_wait([&stopRequested](boost::system::error_code, int) { stopRequested.set_value(); });
     FListener->Run();
     // Sessions waiting for the extension have no operation pending: without this the I/O threads
     // would end as soon as the listener closes, before the last answers go out.

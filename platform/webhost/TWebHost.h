@@ -6,6 +6,8 @@
 #include "platform/webhost/TRequestRunner.h"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <csignal>
 #include <memory>
 #include <string>
 
@@ -41,6 +43,9 @@ private:
     std::shared_ptr<rtl::TAccessLog> FAccessLog;
     std::unique_ptr<TExtension> FExtension;
     boost::asio::io_context FIoc { IoThreadCount };
+    // Made with the host, so that a stop signal that comes before Run waits for it instead of ending
+    // the process.
+    boost::asio::signal_set FSignals { FIoc, SIGINT, SIGTERM };
     TRequestRunner FRunner;
     std::shared_ptr<TListener> FListener;
 };
