@@ -20,7 +20,9 @@ bool TDSHTTPWebDispatcher::DispatchRequest(webapp::TWebRequest& request, webapp:
         response.SetStatusCode(static_cast<int>(answer.status));
         response.SetContentType(answer.contentType);
         response.SetContent(answer.body);
-    } catch (const rtl::Exception&) {
+    } catch (const std::exception&) {
+        // The mapping answers every request itself, errors included: what gets here failed around
+        // it (the body could not be read, memory ran out).
         response.SetStatusCode(500);
     }
     return true;

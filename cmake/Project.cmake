@@ -9,8 +9,11 @@ add_library(project_options INTERFACE)
 target_compile_options(project_options INTERFACE -Wall -Wextra -Wpedantic
   $<$<BOOL:${MARROWIND_WERROR}>:-Werror>)
 if(MARROWIND_SANITIZE)
+  # The vptr check alone may go on after a report (halt_on_error=1, set for every test, still stops
+  # at the first): it probes memory through a pipe, so a server run out of descriptors on purpose
+  # sees every object as having an invalid vptr, and a test of that runs it with halt_on_error=0.
   target_compile_options(project_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined)
+    -fno-sanitize-recover=undefined -fsanitize-recover=vptr)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(MARROWIND_FUZZ)

@@ -4,22 +4,18 @@
 #include "platform/ui/application/TApplication.h"
 #include "platform/ui/application/TCommandLine.h"
 
-#include <QDir>
 #include <QIcon>
 
 int main(int argc, char** argv)
 {
     ui::TCommandLine line("imagestrip",
         "The JPEG pictures of a folder (the current one by default) in a strip that a sideways pan scrolls.");
-    line.AddFolderPositional("folder", "The folder whose pictures are shown.");
+    line.AddFolderPositional("folder", "The folder whose pictures are shown, in place of the current one.");
     line.ParseOrExit(argc, argv);
-    // The form reads the current folder.
-    if (!line.Positional().isEmpty())
-        QDir::setCurrent(line.Positional());
     ui::TApplication application(argc, argv);
     application.setWindowIcon(QIcon(QStringLiteral(":/icons/imagestrip.svg")));
     return ui::GuardedRun(application, [&] {
-        imagestrip::TForm31 form; // a top-level window has its own taskbar button
+        imagestrip::TForm31 form(nullptr, line.Positional()); // a top-level window has its own taskbar button
         form.show();
         application.exec();
     });

@@ -6,7 +6,6 @@
 #include "platform/ui/application/TApplication.h"
 #include "platform/ui/application/TCommandLine.h"
 
-#include <QDir>
 #include <QIcon>
 
 int main(int argc, char** argv)
@@ -16,14 +15,11 @@ int main(int argc, char** argv)
     rtl::Set8087CW(rtl::Default8087CW);
     ui::TCommandLine line("picstack",
         "The JPEG pictures of a folder (the current one by default), moved, turned and scaled by touch.");
-    line.AddFolderPositional("folder", "The folder whose pictures are shown.");
+    line.AddFolderPositional("folder", "The folder whose pictures are shown, in place of the current one.");
     line.ParseOrExit(argc, argv);
-    // The form reads the current folder.
-    if (!line.Positional().isEmpty())
-        QDir::setCurrent(line.Positional());
     ui::TApplication Application(argc, argv);
     Application.setWindowIcon(QIcon(QStringLiteral(":/icons/picstack.svg")));
-    picstack::TForm21 Form21;
+    picstack::TForm21 Form21(nullptr, line.Positional());
     try {
         // The stack is built with the windows; if that fails, the program reports why and ends.
         Form21.HandleNeeded();

@@ -1,11 +1,13 @@
 #include "wordserver/ConsoleServer.h"
 
+#include "platform/net/TDescriptorLimit.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TLog.h"
 #include "wordserver/EscapeKey.h"
 #include "wordserver/TRawTerminal.h"
 #include "wordserver/TStopSignals.h"
 
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <poll.h>
@@ -66,6 +68,24 @@ std::string Endpoint(const std::string& address, std::uint16_t port)
     return (v6 ? "[" + address + "]" : address) + ':' + std::to_string(port);
 }
 
+// Descriptors that the server holds besides its connections: listeners, event loops, the console.
+constexpr std::uint64_t kOwnDescriptors = 64;
+
+// Says so when the descriptor limit leaves the TCP transport short of its MaxConnections; the
+// banner stays as it is, so the note goes to the log, or to standard error while the log is off.
+void ReportDescriptorShortfall(std::uint64_t limit, const TServerContainer3& container)
+{
+    const auto connections = container.DSTCPServerTransport1.MaxConnections;
+    const auto note = net::TDescriptorLimit::Shortfall(
+        limit, connections + kOwnDescriptors, "MaxConnections " + std::to_string(connections));
+    if (note.empty())
+        return;
+    if (rtl::TLog::Enabled())
+        rtl::TLog::Write(note);
+    else
+        std::cerr << note << std::endl;
+}
+
 } // namespace
 
 std::optional<cmdline::TCommandLineExit> ParseArguments(
@@ -96,6 +116,7 @@ bool InBackground(int terminal)
 void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
 {
     TStopSignals signals; // before the server's threads exist, so that they inherit the mask
+    const auto descriptors = net::TDescriptorLimit::RaiseToHard();
     TServerSettings settings { options.ports, options.bindAddress,
         options.accessLog.empty() ? nullptr : std::make_shared<rtl::TAccessLog>(options.accessLog) };
     auto container = std::make_unique<TServerContainer3>(settings);
@@ -120,9 +141,12 @@ void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
     if (options.background)
         rtl::TLog::Write("wordserver: started in the background: serving without the terminal until SIGINT "
                          "or SIGTERM, as with --no-console");
-    if (options.noConsole || options.background)
+    if (options.noConsole || options.background) {
+        ReportDescriptorShortfall(descriptors, *container);
         return signals.Wait();
+    }
     out << "Press ESC to stop the server" << std::endl;
+    ReportDescriptorShortfall(descriptors, *container);
     WaitForEscape(STDIN_FILENO, signals);
 }
 

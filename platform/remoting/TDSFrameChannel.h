@@ -27,6 +27,8 @@ public:
 
     // True once a read or write failed or a bad frame arrived: the stream is out of step for good.
     bool Broken() const { return FBroken; }
+    // What arrived and was not yet taken as a frame (see TDSFrameDecoder::Pending).
+    std::string_view Pending() const { return FDecoder.Pending(); }
     void MarkBroken() { FBroken = true; }
     boost::asio::ip::tcp::socket& Socket() { return FSocket; }
     // Wakes a thread blocked in ReadFrame or WriteFrame from any other thread.

@@ -20,6 +20,8 @@ public:
 
     std::optional<protocol::TFrame> Next();
     bool Empty() const { return FStart == FEnd; }
+    // The bytes received and not yet taken as a frame; after a bad frame, the bytes it began with.
+    std::string_view Pending() const { return std::string_view(FBuffer).substr(FStart, FEnd - FStart); }
 
 private:
     std::string FBuffer;

@@ -50,6 +50,22 @@ bool EndsConnection(unsigned status)
     return status >= 400 && status < 500 && status != 404;
 }
 
+// Runs a loop until it is stopped. A handler that throws is the last thing that may fail: it is
+// logged and the loop goes on serving its other connections.
+void RunLoop(net::io_context& loop)
+{
+    for (;;) {
+        try {
+            loop.run();
+            return;
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("http: event loop: ") + e.what());
+        } catch (...) {
+            rtl::TLog::Write("http: event loop: unknown error");
+        }
+    }
+}
+
 } // namespace
 
 // One HTTP connection: read a request, answer it, and again while the client keeps the connection.
@@ -92,17 +108,13 @@ private:
         if (ec)
             return Refuse(ec);
         auto& req = FParser->get();
-        TDSHTTPRequest request { std::string_view(req.method_string()), std::string_view(req.target()),
-            req.body() };
-        auto answer = FDispatcher.Handles(request.target)
-            ? FDispatcher.Dispatch(request)
-            : JSONError(404, "Path " + std::string(request.target.substr(0, 200)) + " not found");
+        auto answer = AnswerTo(req);
         const bool keepAlive = req.keep_alive() && !EndsConnection(answer.status);
         if (answer.status >= 500)
-            rtl::TLog::Write("HTTP: " + std::to_string(answer.status) + " for " + std::string(request.method)
-                + ' ' + std::string(request.target.substr(0, 200)) + ": " + answer.body.substr(0, 200));
+            rtl::TLog::Write("http: " + std::to_string(answer.status) + " for " + std::string(req.method_string())
+                + ' ' + std::string(req.target().substr(0, 200)) + ": " + answer.body.substr(0, 200));
         if (FAccessLog)
-            FRequestLine = { std::string(request.method), std::string(request.target), req.version() };
+            FRequestLine = { std::string(req.method_string()), std::string(req.target()), req.version() };
         Answer(req.version(), keepAlive, std::move(answer));
     }
 
@@ -117,9 +129,27 @@ private:
             answer = JSONError(431, "Request header too large");
         else
             answer = JSONError(400, "Malformed HTTP request: " + ec.message());
-        rtl::TLog::Write("HTTP: request refused with " + std::to_string(answer.status) + ": " + ec.message());
+        rtl::TLog::Write("http: request refused with " + std::to_string(answer.status) + ": " + ec.message());
         FRequestLine = {};
         Answer(11, false, std::move(answer));
+    }
+
+    TDSHTTPResponse AnswerTo(const http::request<http::string_body>& req)
+    {
+        // The last resort: whatever a request makes fail, its client gets an answer and the event loop
+        // goes on.
+        try {
+            TDSHTTPRequest request { std::string_view(req.method_string()), std::string_view(req.target()),
+                req.body() };
+            return FDispatcher.Handles(request.target)
+                ? FDispatcher.Dispatch(request)
+                : JSONError(404, "Path " + std::string(request.target.substr(0, 200)) + " not found");
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("http: request failed: ") + e.what());
+        } catch (...) {
+            rtl::TLog::Write("http: request failed with an unknown error");
+        }
+        return { 500, "application/json", R"({"error":"Internal server error"})" };
     }
 
     void Answer(unsigned version, bool keepAlive, TDSHTTPResponse answer)
@@ -178,7 +208,13 @@ public:
     void DoAccept()
     {
         auto& loop = *FLoops[FNext++ % FLoops.size()];
-        FAcceptor.async_accept(loop, beast::bind_front_handler(&THTTPListener::OnAccept, shared_from_this()));
+        try {
+            FAcceptor.async_accept(
+                loop, beast::bind_front_handler(&THTTPListener::OnAccept, shared_from_this()));
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("http: accept: ") + e.what());
+            DoRetry();
+        }
     }
 
 private:
@@ -188,16 +224,25 @@ private:
             return;
         if (ec) {
             // Out of descriptors, most likely: wait a little rather than spin.
-            rtl::TLog::Write("HTTP: accept failed: " + ec.message());
-            FRetry.expires_after(std::chrono::milliseconds(50));
-            return FRetry.async_wait([self = shared_from_this()](beast::error_code e) {
-                if (!e)
-                    self->DoAccept();
-            });
+            rtl::TLog::Write("http: accept: " + ec.message());
+            return DoRetry();
         }
-        socket.set_option(tcp::no_delay(true), ec);
-        std::make_shared<THTTPSession>(std::move(socket), FDispatcher, FTimeout, FAccessLog)->Run();
+        try {
+            socket.set_option(tcp::no_delay(true), ec);
+            std::make_shared<THTTPSession>(std::move(socket), FDispatcher, FTimeout, FAccessLog)->Run();
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("http: connection dropped: ") + e.what());
+        }
         DoAccept();
+    }
+
+    void DoRetry()
+    {
+        FRetry.expires_after(std::chrono::milliseconds(50));
+        FRetry.async_wait([self = shared_from_this()](beast::error_code e) {
+            if (!e)
+                self->DoAccept();
+        });
     }
 
     tcp::acceptor FAcceptor;
@@ -230,9 +275,17 @@ void TDSHTTPService::Start()
     FDispatcher.RESTContext = RESTContext;
     auto count = ThreadCount ? ThreadCount : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     std::vector<std::unique_ptr<net::io_context>> loops;
-    for (unsigned i = 0; i < count; ++i)
-        loops.push_back(std::make_unique<net::io_context>(1));
     beast::error_code ec;
+    try {
+        for (unsigned i = 0; i < count; ++i) {
+            loops.push_back(std::make_unique<net::io_context>(1));
+            // A loop sets up its reactor (three descriptors) for its first socket; done here, the
+            // failure is Start's, not that of an accept when descriptors have run out.
+            tcp::socket setUp(*loops.back());
+        }
+    } catch (const boost::system::system_error& e) {
+        throw ESocketError("Could not set up the HTTP service's event loops: " + e.code().message());
+    }
     auto address = net::ip::make_address(BindAddress, ec);
     if (ec)
         throw ESocketError("Invalid bind address \"" + BindAddress + "\": " + ec.message());
@@ -257,7 +310,7 @@ void TDSHTTPService::Start()
     for (auto& loop : FLoops) {
         // Keep a loop running while it has no connection yet.
         FWork.push_back(std::make_unique<TWorkGuard>(loop->get_executor()));
-        FThreads.emplace_back([raw = loop.get()] { raw->run(); });
+        FThreads.emplace_back([raw = loop.get()] { RunLoop(*raw); });
     }
 }
 

@@ -67,7 +67,7 @@ void TDSTCPConnection::Run() noexcept
         } catch (const EConnectionLost&) {
             break;
         } catch (const EProtocolError& e) {
-            rtl::TLog::Write(std::string("TCP: protocol error: ") + e.Message());
+            rtl::TLog::Write(std::string("tcp: protocol error: ") + e.Message());
             ReplyError(e.ClassName(), e.Message());
         } catch (const rtl::Exception& e) {
             ReplyError(e.ClassName(), e.Message());

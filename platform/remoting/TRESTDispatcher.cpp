@@ -4,6 +4,7 @@
 #include "platform/remoting/TDSRESTPath.h"
 #include "platform/remoting/TDSServer.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TLog.h"
 
 #include <algorithm>
 #include <boost/json/array.hpp>
@@ -102,6 +103,9 @@ std::vector<TDSValue> Arguments(
     const auto& params = ref.method->params;
     boost::json::array bodyArgs;
     if (request.method == "POST" && !request.body.empty()) {
+        // Every string of the body becomes UTF-16: bytes that are not UTF-8 are the client's error.
+        if (!IsUtf8(request.body))
+            throw EProtocolError("The body of a POST is not valid UTF-8");
         auto body = protocol::ParseJSON(request.body);
         if (!body.is_array())
             throw EProtocolError("The body of a POST must be a JSON array of arguments");
@@ -146,6 +150,15 @@ TDSHTTPResponse TRESTDispatcher::Dispatch(const TDSHTTPRequest& request) const
         return Error(400, e.Message());
     } catch (const rtl::EArgumentException& e) {
         return Error(400, e.Message());
+    } catch (const rtl::EConvertError& e) {
+        return Error(400, e.Message());
+    } catch (const std::exception& e) {
+        // The last resort: nothing that a request makes fail leaves the mapping without an answer.
+        rtl::TLog::Write(std::string("rest: request failed: ") + e.what());
+        return Error(500, e.what());
+    } catch (...) {
+        rtl::TLog::Write("rest: request failed with an unknown error");
+        return Error(500, "Unknown error");
     }
 }
 

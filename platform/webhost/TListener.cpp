@@ -1,5 +1,6 @@
 #include "platform/webhost/TListener.h"
 
+#include "platform/rtl/TLog.h"
 #include "platform/webhost/Fail.h"
 #include "platform/webhost/TSession.h"
 
@@ -62,7 +63,11 @@ void TListener::on_accept(boost::beast::error_code ec, tcp::socket socket)
                 self->do_accept();
         });
     }
-    std::make_shared<TSession>(std::move(socket), FRunner, FAccessLog)->Run();
+    try {
+        std::make_shared<TSession>(std::move(socket), FRunner, FAccessLog)->Run();
+    } catch (const std::exception& e) {
+        rtl::TLog::Write(std::string("webhost: connection dropped: ") + e.what());
+    }
     do_accept();
 }
 

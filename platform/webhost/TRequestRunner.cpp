@@ -1,5 +1,6 @@
 #include "platform/webhost/TRequestRunner.h"
 
+#include "platform/rtl/TLog.h"
 #include "platform/webhost/TExtension.h"
 
 #include <boost/asio/post.hpp>
@@ -23,8 +24,19 @@ void TRequestRunner::Run(
         [ticket, onComplete = std::move(onComplete)](TControlBlock::TResponse response) mutable {
             onComplete(std::move(response), std::move(ticket));
         });
-    boost::asio::post(
-        FThreads, [this, block] { block->Returned(FExtension.HttpExtensionProc(block->Ecb())); });
+    boost::asio::post(FThreads, [this, block] {
+        // An extension is C code to the host, but a C++ one may still let an exception through:
+        // the request then ends as failed, and the thread serves the next one.
+        DWORD status = HSE_STATUS_ERROR;
+        try {
+            status = FExtension.HttpExtensionProc(block->Ecb());
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("webhost: the extension failed: ") + e.what());
+        } catch (...) {
+            rtl::TLog::Write("webhost: the extension failed with an unknown error");
+        }
+        block->Returned(status);
+    });
 }
 
 TRequestRunner::TTicket TRequestRunner::NewTicket()

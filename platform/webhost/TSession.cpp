@@ -63,7 +63,7 @@ void TSession::do_refuse(beast::error_code ec)
     FResponse.keep_alive(false);
     FResponse.prepare_payload();
     rtl::TLog::Write(
-        "HTTP: request refused with " + std::to_string(FResponse.result_int()) + ": " + ec.message());
+        "webhost: request refused with " + std::to_string(FResponse.result_int()) + ": " + ec.message());
     FRequestLine = {};
     do_write();
 }
@@ -77,6 +77,28 @@ void TSession::do_call()
         FRequestLine
             = { std::string(request.method_string()), std::string(request.target()), request.version() };
     }
+    try {
+        hand_over();
+    } catch (const std::exception& e) {
+        // The last resort: the request could not reach the extension, so the host answers it.
+        rtl::TLog::Write(std::string("webhost: request failed: ") + e.what());
+        do_fail();
+    }
+}
+
+void TSession::do_fail()
+{
+    FResponse = {};
+    FResponse.result(http::status::internal_server_error);
+    FResponse.set(http::field::content_type, "application/json");
+    FResponse.body() = R"({"error":"Internal server error"})";
+    FResponse.keep_alive(false);
+    FResponse.prepare_payload();
+    do_write();
+}
+
+void TSession::hand_over()
+{
     FRunner.Run(FParser->release(), FConnection,
         [self = shared_from_this()](TControlBlock::TResponse response, TRequestRunner::TTicket ticket) {
             boost::asio::post(self->FStream.get_executor(),
@@ -95,7 +117,7 @@ void TSession::on_response(TControlBlock::TResponse response, TRequestRunner::TT
     if (status >= 400 && status < 500 && status != 404)
         FResponse.keep_alive(false);
     if (status >= 500)
-        rtl::TLog::Write("HTTP: the extension answered " + std::to_string(status));
+        rtl::TLog::Write("webhost: the extension answered " + std::to_string(status));
     FTicket = std::move(ticket);
     do_write();
 }

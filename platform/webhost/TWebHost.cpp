@@ -1,5 +1,7 @@
 #include "platform/webhost/TWebHost.h"
 
+#include "platform/rtl/TLog.h"
+
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <future>
@@ -21,6 +23,21 @@ TWebHost::TWebHost(const std::string& extensionPath, const std::string& address,
 
 TWebHost::~TWebHost() = default;
 
+void TWebHost::RunLoop() noexcept
+{
+    // A handler that throws is logged and the loop goes on: no client may end the server.
+    for (;;) {
+        try {
+            FIoc.run();
+            return;
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("webhost: event loop: ") + e.what());
+        } catch (...) {
+            rtl::TLog::Write("webhost: event loop: unknown error");
+        }
+    }
+}
+
 bool TWebHost::Run()
 {
     std::promise<void> stopRequested;
@@ -32,7 +49,7 @@ bool TWebHost::Run()
 
     std::vector<std::jthread> threads;
     for (int i = 0; i < IoThreadCount; ++i)
-        threads.emplace_back([this] { FIoc.run(); });
+        threads.emplace_back([this] { RunLoop(); });
 
     stopRequested.get_future().wait();
     FListener->Stop();

@@ -40,6 +40,8 @@ public:
     bool Run();
 
 private:
+    void RunLoop() noexcept;
+
     std::shared_ptr<rtl::TAccessLog> FAccessLog;
     std::unique_ptr<TExtension> FExtension;
     boost::asio::io_context FIoc { IoThreadCount };

@@ -2,6 +2,7 @@
 // request. Without an extension it loads the Orvanel.so installed (or built) next to it.
 
 #include "platform/cmdline/TCommandLine.h"
+#include "platform/net/TDescriptorLimit.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TLog.h"
 #include "platform/webhost/TWebHost.h"
@@ -54,7 +55,11 @@ int main(int argc, char** argv)
     if (arguments.Extension.empty())
         arguments.Extension = DefaultExtension();
 
+    // Its standard error is the host's log; a line that repeats (out of descriptors, say) is held
+    // back and counted.
     rtl::TLog::Enable(true);
+    // Every connection costs a descriptor, and the stock soft limit of 1024 is far below the hard one.
+    net::TDescriptorLimit::RaiseToHard();
     try {
         auto accessLog
             = arguments.AccessLog.empty() ? nullptr : std::make_shared<rtl::TAccessLog>(arguments.AccessLog);

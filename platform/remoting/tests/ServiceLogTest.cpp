@@ -48,7 +48,7 @@ TEST_F(ServiceLogTest, ARefusedConnectionIsLogged)
     RawClient refused(TCP.BoundPort());
     refused.ReadFrame();
     EXPECT_THAT(Log(),
-        HasSubstr("Z TCP: connection refused: The server is serving its limit of 1 connections; try again "
+        HasSubstr("Z tcp: connection refused: The server is serving its limit of 1 connections; try again "
                   "later\n"));
 }
 
@@ -57,7 +57,7 @@ TEST_F(ServiceLogTest, AProtocolErrorIsLogged)
     RawClient client(TCP.BoundPort());
     client.Send(std::string("\x7f\0\0\0\x01", 5));
     client.ReadFrame();
-    EXPECT_THAT(Log(), HasSubstr("Z TCP: protocol error: Frame of 2130706432 bytes exceeds the limit of "));
+    EXPECT_THAT(Log(), HasSubstr("Z tcp: protocol error: Frame of 2130706432 bytes exceeds the limit of "));
 }
 
 TEST_F(ServiceLogTest, ARefusedHTTPRequestIsLogged)
@@ -65,7 +65,7 @@ TEST_F(ServiceLogTest, ARefusedHTTPRequestIsLogged)
     RawClient client(HTTP.BoundPort());
     client.Send("GET / HTTP/1.1\r\nX-Big: " + std::string(9000, 'a') + "\r\n\r\n");
     client.ReadToEnd();
-    EXPECT_THAT(Log(), HasSubstr("Z HTTP: request refused with 431: "));
+    EXPECT_THAT(Log(), HasSubstr("Z http: request refused with 431: "));
 }
 
 } // namespace
