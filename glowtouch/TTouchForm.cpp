@@ -110,10 +110,10 @@ TTouchForm::TTouchForm(QWidget* parent)
     if (auto* target = dynamic_cast<ui::ID2D1HwndRenderTarget*>(FCanvas->RenderTarget()))
         target->Resize(ui::D2D1SizeU(ClientSize().width(), ClientSize().height()));
     FBands = std::make_unique<ui::TBandRenderer>();
-    // Band canvases start as every frame leaves a canvas, so that a band that has drawn no spot or
-    // counter yet writes button captions as the others do.
-    for (std::size_t band = 0; band < FBands->BandCount(); ++band)
-        FBands->Canvas(band).Font().SetSize(FrameFontSize);
+    // The drawing threads' canvases start as every frame leaves a canvas, so that one that has drawn
+    // no spot or counter yet writes button captions as the others do.
+    for (std::size_t thread = 0; thread < FBands->ThreadCount(); ++thread)
+        FBands->Canvas(thread).Font().SetSize(FrameFontSize);
     CreateWnd();
     rtl::Set8087CW(rtl::Default8087CW);
 
