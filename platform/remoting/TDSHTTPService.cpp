@@ -105,6 +105,13 @@ private:
         if (ec)
             return Answer(11, false, JSONError(400, "Malformed HTTP request: " + ec.message()));
         auto& req = FParser->get();
+        // The body was read as chunked, which it may not have been: the connection is out of step.
+        if (const auto coding = req[http::field::transfer_encoding];
+            !::net::THTTPPolicy::TransferEncodingSupported(coding))
+            return Answer(req.version(), false,
+                JSONError(501,
+                    "Transfer-Encoding \"" + std::string(coding)
+                        + "\" is not supported; send the body plain or chunked"));
         auto answer = AnswerTo(req);
         const bool keepAlive = req.keep_alive() && !::net::THTTPPolicy::EndsConnection(answer.status);
         Answer(req.version(), keepAlive, std::move(answer));
@@ -115,10 +122,6 @@ private:
         // The last resort: whatever a request makes fail, its client gets an answer and the event loop
         // goes on.
         try {
-            if (!::net::THTTPPolicy::TransferEncodingSupported(req[http::field::transfer_encoding]))
-                return JSONError(501,
-                    "Transfer-Encoding \"" + std::string(req[http::field::transfer_encoding])
-                        + "\" is not supported; send the body plain or chunked");
             TDSHTTPRequest request { std::string_view(req.method_string()),
                 ::net::THTTPPolicy::OriginForm(std::string_view(req.target())), req.body() };
             return FDispatcher.Handles(request.target)
