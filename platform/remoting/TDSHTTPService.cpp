@@ -194,6 +194,13 @@ private:
             return Answer(11, false, JSONError(431, "Request header too large"));
         if (ec)
             return Answer(11, false, JSONError(400, "Malformed HTTP request: " + ec.message()));
+        // The body was read as chunked, which it may not have been: the connection is out of step.
+        if (const auto coding = FParser->get()[http::field::transfer_encoding];
+            !::net::THTTPPolicy::TransferEncodingSupported(coding))
+            return Answer(FParser->get().version(), false,
+                JSONError(501,
+                    "Transfer-Encoding \"" + std::string(coding)
+                        + "\" is not supported; send the body plain or chunked"));
         // A call over a large body takes long (its cost grows with its arguments): it runs on a
         // worker, so that the other connections of this event loop are served meanwhile. A small one
         // is over in microseconds, less than the trip to a worker and back, and runs here. The request
@@ -220,10 +227,6 @@ private:
         // The last resort: whatever a request makes fail, its client gets an answer and the event loop
         // goes on.
         try {
-            if (!::net::THTTPPolicy::TransferEncodingSupported(req[http::field::transfer_encoding]))
-                return JSONError(501,
-                    "Transfer-Encoding \"" + std::string(req[http::field::transfer_encoding])
-                        + "\" is not supported; send the body plain or chunked");
             TDSHTTPRequest request { std::string_view(req.method_string()),
                 ::net::THTTPPolicy::OriginForm(std::string_view(req.target())), req.body() };
             return FShared.dispatcher.Handles(request.target)

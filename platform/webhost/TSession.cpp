@@ -51,6 +51,7 @@ void TSession::OnRead(beast::error_code ec, std::size_t)
             ec.message());
     if (ec)
         return Fail(ec, "read");
+    // The body was read as chunked, which it may not have been: the connection ends with the answer.
     if (const auto coding = FParser->get()[http::field::transfer_encoding];
         !net::THTTPPolicy::TransferEncodingSupported(coding))
         return DoRefuse(http::status::not_implemented,
