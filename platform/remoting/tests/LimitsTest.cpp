@@ -293,5 +293,36 @@ TEST_F(HTTPLimitsTest, ARefusedRequestEndsTheConnection)
     }
 }
 
+TEST_F(HTTPLimitsTest, ALargeBodyBeyondTheServersByteBudgetIsRefusedWithAClearError)
+{
+    Server.Stop();
+    Server.MaxBytesInFlight = 1 << 20;
+    Server.Start();
+    const std::string value(800 * 1024, 'b');
+    const auto post
+        = "POST /remoting/rest/TTestMethods/Reverse HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
+        + std::to_string(value.size() + 4) + "\r\n\r\n[\"" + value + "\"]";
+    RawClient holding(HTTP.BoundPort());
+    holding.Send(post.substr(0, 2000)); // its body's length is taken until it ends
+    ASSERT_TRUE(Eventually([&] { return Server.Budget().Used() > 0; }));
+
+    RawClient refused(HTTP.BoundPort());
+    refused.Send(post);
+    bool closed = false;
+    const auto answer = refused.ReadToEnd(&closed);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 503 ")) << answer.substr(0, 60);
+    EXPECT_NE(
+        answer.find(R"({"error":"The server has no room now for a body of 819204 bytes)"), std::string::npos)
+        << answer;
+    EXPECT_TRUE(closed);
+
+    // Once the holder is cut off by the read timeout, the same request is served.
+    EXPECT_TRUE(Eventually([&] { return Server.Budget().Used() == 0; }));
+    RawClient served(HTTP.BoundPort());
+    served.Send(post);
+    const auto result = served.Read(12);
+    EXPECT_EQ(result, "HTTP/1.1 200");
+}
+
 } // namespace
 } // namespace remoting::test
