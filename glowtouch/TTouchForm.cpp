@@ -4,6 +4,7 @@
 #include "platform/rtl/FloatControl.h"
 #include "platform/ui/application/TApplication.h"
 #include "platform/ui/canvas/ID2D1HwndRenderTarget.h"
+#include "platform/ui/canvas/TDrawScope.h"
 #include "platform/ui/keyboard/TTouchKeyboard.h"
 #include "touch/TouchWindow.h"
 #include "ui_TTouchForm.h"
@@ -349,19 +350,13 @@ void TTouchForm::Paint(const QRegion& region)
             return;
         }
     }
-    FCanvas->BeginDraw();
-    try {
-        QPainter& painter = FCanvas->Painter();
-        painter.scale(1 / devicePixelRatioF(), 1 / devicePixelRatioF());
-        for (const QRect& rect : rects) {
-            painter.setClipRect(rect);
-            PaintFrame(*FCanvas, rect, items);
-        }
-    } catch (...) {
-        FCanvas->EndDraw();
-        throw;
+    ui::TDrawScope drawing(*FCanvas);
+    QPainter& painter = FCanvas->Painter();
+    painter.scale(1 / devicePixelRatioF(), 1 / devicePixelRatioF());
+    for (const QRect& rect : rects) {
+        painter.setClipRect(rect);
+        PaintFrame(*FCanvas, rect, items);
     }
-    FCanvas->EndDraw();
 }
 
 void TTouchForm::PaintFrame(

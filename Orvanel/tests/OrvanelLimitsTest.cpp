@@ -86,12 +86,13 @@ private:
 };
 
 // webhost with Orvanel under a descriptor limit set by the shell: "-n 64" sets the soft and the hard
-// limit, "-Sn 64" the soft one alone. Out of descriptors, the vptr check of the sanitizers cannot
-// probe memory (it needs a pipe) and reports every object: such reports must not end the host.
+// limit, "-Sn 64" the soft one alone; the host's log joins its output. Out of descriptors, the vptr check of
+// the sanitizers cannot probe memory (it needs a pipe) and reports every object: such reports must not end
+// the host.
 std::vector<std::string> UnderLimit(const std::string& limit)
 {
     return { "-c",
-        "ulimit " + limit + " && UBSAN_OPTIONS=\"$UBSAN_OPTIONS:halt_on_error=0\" exec \"$0\" \"$@\"",
+        "ulimit " + limit + " && UBSAN_OPTIONS=\"$UBSAN_OPTIONS:halt_on_error=0\" exec \"$0\" \"$@\" 2>&1",
         WEBHOST_PROGRAM, ORVANEL_LIBRARY, "--port", "0" };
 }
 
@@ -144,6 +145,7 @@ TEST_F(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
         std::string request;
         const char* status;
         const char* body; // the start of the body
+        const char* header = ""; // a line the head must hold
     };
     const TCase cases[] = {
         { "a byte that starts nothing", post(reverse, "[\"\xff\"]"), "HTTP/1.1 400 ", "{\"error\":\"" },
@@ -154,6 +156,17 @@ TEST_F(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
             "{\"error\":\"" },
         { "invalid UTF-8 to TransformString", post(transform, "[\"\xff\"]"), "HTTP/1.1 400 ",
             "{\"error\":\"" },
+        { "lone surrogate escapes, as REST answers them", post(reverse, R"(["\ude00\ud83d"])"),
+            "HTTP/1.1 200 ", "{\"result\":[\"\xF0\x9F\x98\x80\"]}" },
+        { "a verb other than GET and POST", Request("DELETE", reverse + "/x"), "HTTP/1.1 405 ",
+            "{\"error\":\"", "\r\nAllow: GET, POST" },
+        { "a transfer coding on top of chunked",
+            "POST " + reverse
+                + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"
+                  "7\r\n[\"abc\"]\r\n0\r\n\r\n",
+            "HTTP/1.1 501 ", "Transfer-Encoding" },
+        { "an absolute-form target", Request("GET", "http://127.0.0.1:1" + reverse + "/ab"), "HTTP/1.1 200 ",
+            R"({"result":["ba"]})" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,6 +175,8 @@ TEST_F(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
         EXPECT_TRUE(answer.starts_with(c.status)) << answer.substr(0, 40);
         const auto end = answer.find("\r\n\r\n");
         EXPECT_TRUE(end != std::string::npos && answer.substr(end + 4).starts_with(c.body)) << answer;
+        EXPECT_NE(answer.substr(0, end + 2).find(std::string(c.header) + "\r\n"), std::string::npos)
+            << answer;
         EXPECT_NE(
             Exchange(Host.Port(), Request("GET", reverse + "/ok", true), closed).find(R"({"result":["ko"]})"),
             std::string::npos)
@@ -204,4 +219,12 @@ TEST(OrvanelDescriptorTest, RunningOutOfDescriptorsLeavesTheHostUp)
     held.clear();
     for (auto& client : waiting)
         EXPECT_NE(client->ReadUntil("]}").find(R"({"result":["ba"]})"), std::string::npos);
+    // Accept failed every 50 ms meanwhile: the log says so once, and counts the rest later.
+    host.Stop();
+    const std::string failure = "accept: Too many open files";
+    int lines = 0;
+    for (auto at = host.Output().find(failure); at != std::string::npos;
+         at = host.Output().find(failure, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1) << host.Output().substr(0, 2000);
 }

@@ -20,8 +20,8 @@ public:
     unsigned short Port() const { return FPort; }
 
 private:
-    void do_accept();
-    void on_accept(boost::beast::error_code ec, boost::asio::ip::tcp::socket socket);
+    void DoAccept();
+    void OnAccept(boost::beast::error_code ec, boost::asio::ip::tcp::socket socket);
 
     boost::asio::io_context& FIoc;
     boost::asio::ip::tcp::acceptor FAcceptor;

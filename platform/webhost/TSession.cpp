@@ -1,5 +1,6 @@
 #include "platform/webhost/TSession.h"
 
+#include "platform/net/THTTPPolicy.h"
 #include "platform/rtl/TLog.h"
 #include "platform/webhost/Fail.h"
 
@@ -28,56 +29,62 @@ void TSession::Run()
 {
     // The socket's executor is a strand: starting on it keeps every step of the session in order.
     boost::asio::dispatch(
-        FStream.get_executor(), beast::bind_front_handler(&TSession::do_read, shared_from_this()));
+        FStream.get_executor(), beast::bind_front_handler(&TSession::DoRead, shared_from_this()));
 }
 
-void TSession::do_read()
+void TSession::DoRead()
 {
     FParser.emplace();
     FParser->body_limit(BodyLimit);
     FStream.expires_after(ReadTimeout);
     http::async_read(
-        FStream, FBuffer, *FParser, beast::bind_front_handler(&TSession::on_read, shared_from_this()));
+        FStream, FBuffer, *FParser, beast::bind_front_handler(&TSession::OnRead, shared_from_this()));
 }
 
-void TSession::on_read(beast::error_code ec, std::size_t)
+void TSession::OnRead(beast::error_code ec, std::size_t)
 {
     if (ec == http::error::end_of_stream)
-        return do_close();
+        return DoClose();
     if (&ec.category() == &http::make_error_code(http::error::bad_target).category())
-        return do_refuse(ec);
+        return DoRefuse(
+            ec == http::error::body_limit ? http::status::payload_too_large : http::status::bad_request,
+            ec.message());
     if (ec)
         return Fail(ec, "read");
-    do_call();
+    if (const auto coding = FParser->get()[http::field::transfer_encoding];
+        !net::THTTPPolicy::TransferEncodingSupported(coding))
+        return DoRefuse(http::status::not_implemented,
+            "Transfer-Encoding \"" + std::string(coding)
+                + "\" is not supported; send the body plain or chunked");
+    DoCall();
 }
 
-void TSession::do_refuse(beast::error_code ec)
+void TSession::DoRefuse(http::status status, const std::string& reason)
 {
     // A request that cannot be read is answered, not just dropped, so that the client learns why.
     FResponse = {};
-    FResponse.result(
-        ec == http::error::body_limit ? http::status::payload_too_large : http::status::bad_request);
+    FResponse.result(status);
     FResponse.set(http::field::content_type, "text/plain");
-    FResponse.body() = ec.message() + "\n";
+    FResponse.body() = reason + "\n";
     FResponse.keep_alive(false);
     FResponse.prepare_payload();
-    do_write();
+    DoWrite();
 }
 
-void TSession::do_call()
+void TSession::DoCall()
 {
     // No timeout while the extension works on the request: it may take as long as it needs.
     FStream.expires_never();
     try {
-        hand_over();
+        HandOver();
     } catch (const std::exception& e) {
         // The last resort: the request could not reach the extension, so the host answers it.
         rtl::TLog::Write(std::string("webhost: request failed: ") + e.what());
-        do_fail();
+        DoFail();
     }
 }
 
-void TSession::do_fail()
+void TSession::DoFail()
 {
     FResponse = {};
     FResponse.result(http::status::internal_server_error);
@@ -85,49 +92,48 @@ void TSession::do_fail()
     FResponse.body() = R"({"error":"Internal server error"})";
     FResponse.keep_alive(false);
     FResponse.prepare_payload();
-    do_write();
+    DoWrite();
 }
 
-void TSession::hand_over()
+void TSession::HandOver()
 {
     FRunner.Run(FParser->release(), FConnection,
         [self = shared_from_this()](TControlBlock::TResponse response, TRequestRunner::TTicket ticket) {
             boost::asio::post(self->FStream.get_executor(),
                 [self, response = std::move(response), ticket = std::move(ticket)]() mutable {
-                    self->on_response(std::move(response), std::move(ticket));
+                    self->OnResponse(std::move(response), std::move(ticket));
                 });
         });
 }
 
-void TSession::on_response(TControlBlock::TResponse response, TRequestRunner::TTicket ticket)
+void TSession::OnResponse(TControlBlock::TResponse response, TRequestRunner::TTicket ticket)
 {
     FResponse = std::move(response);
     // A client whose request was refused (a bad path, verb, escape or size) is not trusted with the
     // connection any longer; only a page that is not there keeps it.
-    const unsigned status = FResponse.result_int();
-    if (status >= 400 && status < 500 && status != 404)
+    if (net::THTTPPolicy::EndsConnection(FResponse.result_int()))
         FResponse.keep_alive(false);
     FTicket = std::move(ticket);
-    do_write();
+    DoWrite();
 }
 
-void TSession::do_write()
+void TSession::DoWrite()
 {
     FStream.expires_after(ReadTimeout);
-    http::async_write(FStream, FResponse, beast::bind_front_handler(&TSession::on_write, shared_from_this()));
+    http::async_write(FStream, FResponse, beast::bind_front_handler(&TSession::OnWrite, shared_from_this()));
 }
 
-void TSession::on_write(beast::error_code ec, std::size_t)
+void TSession::OnWrite(beast::error_code ec, std::size_t)
 {
     FTicket.reset();
     if (ec)
         return Fail(ec, "write");
     if (!FResponse.keep_alive())
-        return do_close();
-    do_read();
+        return DoClose();
+    DoRead();
 }
 
-void TSession::do_close()
+void TSession::DoClose()
 {
     beast::error_code ec;
     FStream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ec);

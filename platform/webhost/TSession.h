@@ -26,16 +26,16 @@ public:
     void Run();
 
 private:
-    void do_read();
-    void on_read(boost::beast::error_code ec, std::size_t bytes);
-    void do_refuse(boost::beast::error_code ec);
-    void do_call();
-    void hand_over();
-    void do_fail();
-    void on_response(TControlBlock::TResponse response, TRequestRunner::TTicket ticket);
-    void do_write();
-    void on_write(boost::beast::error_code ec, std::size_t bytes);
-    void do_close();
+    void DoRead();
+    void OnRead(boost::beast::error_code ec, std::size_t bytes);
+    void DoRefuse(boost::beast::http::status status, const std::string& reason);
+    void DoCall();
+    void HandOver();
+    void DoFail();
+    void OnResponse(TControlBlock::TResponse response, TRequestRunner::TTicket ticket);
+    void DoWrite();
+    void OnWrite(boost::beast::error_code ec, std::size_t bytes);
+    void DoClose();
 
     boost::beast::tcp_stream FStream;
     boost::beast::flat_buffer FBuffer;
