@@ -4,6 +4,7 @@
 #include "platform/rtl/FloatControl.h"
 #include "platform/ui/application/TApplication.h"
 #include "platform/ui/canvas/ID2D1HwndRenderTarget.h"
+#include "platform/ui/canvas/TDrawScope.h"
 #include "platform/ui/keyboard/TTouchKeyboard.h"
 #include "touch/TouchWindow.h"
 #include "ui_TTouchForm.h"
@@ -110,10 +111,10 @@ TTouchForm::TTouchForm(QWidget* parent)
     if (auto* target = dynamic_cast<ui::ID2D1HwndRenderTarget*>(FCanvas->RenderTarget()))
         target->Resize(ui::D2D1SizeU(ClientSize().width(), ClientSize().height()));
     FBands = std::make_unique<ui::TBandRenderer>();
-    // Band canvases start as every frame leaves a canvas, so that a band that has drawn no spot or
-    // counter yet writes button captions as the others do.
-    for (std::size_t band = 0; band < FBands->BandCount(); ++band)
-        FBands->Canvas(band).Font().SetSize(FrameFontSize);
+    // The drawing threads' canvases start as every frame leaves a canvas, so that one that has drawn
+    // no spot or counter yet writes button captions as the others do.
+    for (std::size_t thread = 0; thread < FBands->ThreadCount(); ++thread)
+        FBands->Canvas(thread).Font().SetSize(FrameFontSize);
     CreateWnd();
     rtl::Set8087CW(rtl::Default8087CW);
 
@@ -337,29 +338,25 @@ void TTouchForm::Paint(const QRegion& region)
     for (const QRect& rect : region)
         rects.push_back(ToDevice(rect) & QRect(QPoint(0, 0), ClientSize()));
 
-    // The window's own pixels, when it paints into an image (the raster backing store): drawn in
-    // bands on all cores.
+    // The window's own pixels, when it paints into an image of its resolution (the raster backing
+    // store): drawn on all cores.
     QPoint offset;
     QPaintDevice* device = redirected(&offset);
     if (FBands && device && device->devType() == QInternal::Image && offset.isNull()) {
         auto& image = *static_cast<QImage*>(device);
-        FBands->Draw(image, rects,
-            [&](ui::TDirect2DCanvas& canvas, const QRect& rect) { PaintFrame(canvas, rect, items); });
-        return;
-    }
-    FCanvas->BeginDraw();
-    try {
-        QPainter& painter = FCanvas->Painter();
-        painter.scale(1 / devicePixelRatioF(), 1 / devicePixelRatioF());
-        for (const QRect& rect : rects) {
-            painter.setClipRect(rect);
-            PaintFrame(*FCanvas, rect, items);
+        if (image.devicePixelRatio() == devicePixelRatioF()) {
+            FBands->Draw(image, rects,
+                [&](ui::TDirect2DCanvas& canvas, const QRect& rect) { PaintFrame(canvas, rect, items); });
+            return;
         }
-    } catch (...) {
-        FCanvas->EndDraw();
-        throw;
     }
-    FCanvas->EndDraw();
+    ui::TDrawScope drawing(*FCanvas);
+    QPainter& painter = FCanvas->Painter();
+    painter.scale(1 / devicePixelRatioF(), 1 / devicePixelRatioF());
+    for (const QRect& rect : rects) {
+        painter.setClipRect(rect);
+        PaintFrame(*FCanvas, rect, items);
+    }
 }
 
 void TTouchForm::PaintFrame(

@@ -86,12 +86,13 @@ private:
 };
 
 // webhost with Orvanel under a descriptor limit set by the shell: "-n 64" sets the soft and the hard
-// limit, "-Sn 64" the soft one alone. Out of descriptors, the vptr check of the sanitizers cannot
-// probe memory (it needs a pipe) and reports every object: such reports must not end the host.
+// limit, "-Sn 64" the soft one alone; the host's log joins its output. Out of descriptors, the vptr check of
+// the sanitizers cannot probe memory (it needs a pipe) and reports every object: such reports must not end
+// the host.
 std::vector<std::string> UnderLimit(const std::string& limit)
 {
     return { "-c",
-        "ulimit " + limit + " && UBSAN_OPTIONS=\"$UBSAN_OPTIONS:halt_on_error=0\" exec \"$0\" \"$@\"",
+        "ulimit " + limit + " && UBSAN_OPTIONS=\"$UBSAN_OPTIONS:halt_on_error=0\" exec \"$0\" \"$@\" 2>&1",
         WEBHOST_PROGRAM, ORVANEL_LIBRARY, "--port", "0" };
 }
 
@@ -218,4 +219,12 @@ TEST(OrvanelDescriptorTest, RunningOutOfDescriptorsLeavesTheHostUp)
     held.clear();
     for (auto& client : waiting)
         EXPECT_NE(client->ReadUntil("]}").find(R"({"result":["ba"]})"), std::string::npos);
+    // Accept failed every 50 ms meanwhile: the log says so once, and counts the rest later.
+    host.Stop();
+    const std::string failure = "accept: Too many open files";
+    int lines = 0;
+    for (auto at = host.Output().find(failure); at != std::string::npos;
+         at = host.Output().find(failure, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1) << host.Output().substr(0, 2000);
 }

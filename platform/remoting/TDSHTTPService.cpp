@@ -21,6 +21,7 @@
 #include <boost/json/serialize.hpp>
 #include <condition_variable>
 #include <list>
+#include <malloc.h>
 #include <optional>
 
 namespace remoting {
@@ -93,9 +94,15 @@ struct THTTPShared {
     }
     void Closed()
     {
-        std::lock_guard lock(liveLock);
-        if (--live == 0)
+        {
+            std::lock_guard lock(liveLock);
+            if (--live > 0)
+                return;
             allClosed.notify_all();
+        }
+        // What the connections allocated sits free in the allocator's arenas, which would keep it;
+        // with the last one gone, give it back to the system.
+        malloc_trim(0);
     }
     bool WaitAllClosed(std::chrono::milliseconds patience)
     {

@@ -3,6 +3,7 @@
 #include "platform/remoting/tests/RawClient.h"
 #include "platform/remoting/tests/ServerFixture.h"
 
+#include <atomic>
 #include <boost/json/serialize.hpp>
 #include <latch>
 
@@ -25,7 +26,8 @@ public:
     ~TAnswers() override { --Live; }
     boost::json::value Execute(const boost::json::value& arg) override { return FAnswer(arg); }
 
-    static inline int Live = 0;
+    // Clients on several threads at once make and free call-backs (TwoClientsAtOnce...).
+    static inline std::atomic<int> Live { 0 };
 
 private:
     TFunction FAnswer;

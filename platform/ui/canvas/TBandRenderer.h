@@ -1,20 +1,24 @@
 #pragma once
 
-// Draws into an image's pixels in horizontal bands, one band per core, each on a thread of its own
-// with a canvas of its own; the calling thread draws the first band. A frame of many blended
-// pictures costs then about what its largest band costs.
+// Draws rectangles of an image's pixels on several threads at once: a frame of many blended
+// pictures then costs about what its share of the work costs. The rectangles are the pieces of
+// work, those larger than a share cut into horizontal bands, a few pieces per thread; each piece
+// goes to whichever thread is free, the calling thread included, so a thread that a busy machine
+// does not schedule in time holds up no more than the piece it has taken.
 //
-// The draw routine is called on every band's thread at once, so it may only read what it draws
-// from; each call gets its band's canvas, which draws on the whole image but is clipped to the one
-// rectangle the call is to fill. Each band keeps its canvas (with its kept pictures, texts and font)
-// and its thread from one drawing to the next.
+// The draw routine is called on several threads at once, so it may only read what it draws from;
+// each call gets the canvas of the thread it runs on, which draws on the whole image but is
+// clipped to the one piece the call is to fill. Each thread keeps its canvas (with its kept
+// pictures, texts and font) from one drawing to the next.
 
 #include "platform/ui/canvas/TDirect2DCanvas.h"
 
 #include <QImage>
 #include <QRect>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -30,52 +34,64 @@ class TBandRenderer {
 public:
     using TDraw = std::function<void(TDirect2DCanvas& canvas, const QRect& rect)>;
 
-    // One band per core, no more than MaxBands: past that the wait for the slowest thread to be
-    // scheduled on a busy machine costs more than the thinner bands save.
-    static std::size_t DefaultBandCount();
+    // One thread per core, no more than MaxThreads: past that, waiting for threads to be scheduled
+    // on a busy machine costs more than thinner bands save.
+    static std::size_t DefaultThreadCount();
 
-    explicit TBandRenderer(std::size_t bandCount = DefaultBandCount());
+    explicit TBandRenderer(std::size_t threadCount = DefaultThreadCount());
     ~TBandRenderer();
 
     TBandRenderer(const TBandRenderer&) = delete;
     TBandRenderer& operator=(const TBandRenderer&) = delete;
 
-    std::size_t BandCount() const { return FBands.size(); }
-    TDirect2DCanvas& Canvas(std::size_t band) { return *FBands.at(band).Canvas; }
+    // The threads that draw, the calling one (canvas 0) among them.
+    std::size_t ThreadCount() const { return FCanvases.size(); }
+    TDirect2DCanvas& Canvas(std::size_t thread) { return *FCanvases.at(thread).Canvas; }
 
-    // Fills the rectangles (image pixels) of image: each band calls draw for the part of every
-    // rectangle that lies in the band, with its canvas clipped to that part. Returns once every
-    // band is done; the first error of a band is raised then.
+    // Fills the rectangles (image pixels, which should not overlap) of image: for every piece, draw
+    // is called with the canvas of the thread that took it, clipped to the piece. Returns once every
+    // piece is done; the first error of a piece is raised then.
     void Draw(QImage& image, const std::vector<QRect>& rects, const TDraw& draw);
 
-    static constexpr std::size_t MaxBands = 8;
-    // Bands no lower than this, so that a small image is not cut into slivers.
+    // The rectangles within bounds, those larger than their share of the work for the threads cut
+    // into bands of at least MinBandHeight rows.
+    static std::vector<QRect> Pieces(
+        const std::vector<QRect>& rects, const QRect& bounds, std::size_t threads);
+
+    static constexpr std::size_t MaxThreads = 8;
+    static constexpr int BandsPerThread = 3;
+    // Bands no lower than this, so that a rectangle is not cut into slivers.
     static constexpr int MinBandHeight = 32;
 
 private:
-    struct TBand {
+    struct TThreadCanvas {
         TImageRenderTarget* Target = nullptr;
         std::unique_ptr<TDirect2DCanvas> Canvas;
-        QRect Rows;
-        std::exception_ptr Error;
+    };
+    // One drawing: what it draws, and how far it has got.
+    struct TJob {
+        QImage* Image = nullptr;
+        std::vector<QRect> Pieces;
+        const TDraw* Draw = nullptr;
+        std::atomic<std::size_t> NextPiece = 0;
     };
 
-    void DrawBand(TBand& band) noexcept;
-    void Work(std::size_t index);
+    void Work(std::size_t thread);
+    // Takes pieces of the job and draws them until none is left.
+    void DrawPieces(TThreadCanvas& canvas, TJob& job) noexcept;
 
-    std::vector<TBand> FBands;
-    // The drawing under way, read by the workers between its start and its end.
-    const std::vector<QRect>* FRects = nullptr;
-    const TDraw* FDraw = nullptr;
-    std::size_t FActiveBands = 0;
+    std::vector<TThreadCanvas> FCanvases;
 
     std::mutex FLock;
     std::condition_variable FStart;
     std::condition_variable FDone;
+    TJob* FJob = nullptr;
     std::uint64_t FGeneration = 0;
-    std::size_t FPending = 0;
+    // Workers inside the present job's DrawPieces.
+    std::size_t FBusy = 0;
     bool FStopping = false;
-    std::vector<std::thread> FWorkers;
+    std::exception_ptr FError;
+    std::vector<std::thread> FThreads;
 };
 
 } // namespace ui
