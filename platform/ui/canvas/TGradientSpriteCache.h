@@ -15,6 +15,7 @@
 #include <QCache>
 #include <QImage>
 #include <QPainter>
+#include <QRadialGradient>
 
 namespace ui {
 
@@ -26,6 +27,11 @@ public:
     bool FillEllipse(QPainter& painter, const QRectF& rect, const ID2D1RadialGradientBrush& brush);
 
 private:
+    // The kept picture of the ellipse at local (relative to the picture's origin), drawn now if
+    // there is none; null if it is too large to keep.
+    const QImage* Sprite(const QRectF& local, const QRadialGradient& radial, const QTransform& place,
+        const QGradientStops& stops);
+
     QCache<QByteArray, QImage> FSprites { 32 << 20 };
 };
 
