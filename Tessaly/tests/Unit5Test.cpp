@@ -62,8 +62,9 @@ TEST_F(DateLog, DesignedWindow)
              Component { "Memo1", { 24, 194, 225, 159 }, nullptr },
              Component { "Button2", { 296, 280, 75, 25 }, "Clear Dates" } }) {
         EXPECT_EQ(Find<QWidget>(c.name).geometry(), c.geometry) << c.name;
-        if (c.caption)
+        if (c.caption) {
             EXPECT_EQ(Find<QPushButton>(c.name).text(), c.caption) << c.name;
+        }
     }
     EXPECT_EQ(Find<QLabel>("Label1").pos(), QPoint(296, 56));
     EXPECT_EQ(Label(), "Label1");

@@ -53,8 +53,9 @@ TEST_F(ValueForm, DesignedWindow)
              Component { "Button3", { 36, 121, 195, 44 }, "Button1" },
              Component { "ListBox1", { 237, 28, 182, 137 }, nullptr } }) {
         EXPECT_EQ(Find<QWidget>(c.name).geometry(), c.geometry) << c.name;
-        if (c.caption)
+        if (c.caption) {
             EXPECT_EQ(Find<QPushButton>(c.name).text(), c.caption) << c.name;
+        }
     }
     EXPECT_TRUE(Lines().isEmpty());
 }

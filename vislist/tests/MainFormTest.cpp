@@ -41,8 +41,9 @@ TEST_F(ListForm, DesignedWindow)
              Component { "ListBox1", { 8, 8, 655, 371 }, nullptr } }) {
         const QWidget& widget = *form.findChild<QWidget*>(c.name);
         EXPECT_EQ(widget.geometry(), c.geometry) << c.name;
-        if (c.caption)
+        if (c.caption) {
             EXPECT_EQ(form.findChild<QPushButton*>(c.name)->text(), c.caption) << c.name;
+        }
     }
     EXPECT_EQ(List().count(), 0);
 }
