@@ -338,15 +338,17 @@ void TTouchForm::Paint(const QRegion& region)
     for (const QRect& rect : region)
         rects.push_back(ToDevice(rect) & QRect(QPoint(0, 0), ClientSize()));
 
-    // The window's own pixels, when it paints into an image (the raster backing store): drawn in
-    // bands on all cores.
+    // The window's own pixels, when it paints into an image of its resolution (the raster backing
+    // store): drawn on all cores.
     QPoint offset;
     QPaintDevice* device = redirected(&offset);
     if (FBands && device && device->devType() == QInternal::Image && offset.isNull()) {
         auto& image = *static_cast<QImage*>(device);
-        FBands->Draw(image, rects,
-            [&](ui::TDirect2DCanvas& canvas, const QRect& rect) { PaintFrame(canvas, rect, items); });
-        return;
+        if (image.devicePixelRatio() == devicePixelRatioF()) {
+            FBands->Draw(image, rects,
+                [&](ui::TDirect2DCanvas& canvas, const QRect& rect) { PaintFrame(canvas, rect, items); });
+            return;
+        }
     }
     ui::TDrawScope drawing(*FCanvas);
     QPainter& painter = FCanvas->Painter();

@@ -2,7 +2,6 @@
 
 #include <QRadialGradient>
 #include <cmath>
-#include <memory>
 
 namespace ui {
 
@@ -51,21 +50,22 @@ QByteArray SpriteKey(
 
 // The ellipse at local filled with the gradient, with antialiased edges, on a transparent picture
 // that reaches from the origin to the ellipse's far edges.
-std::unique_ptr<QImage> RenderSprite(
+QImage RenderSprite(
     const QRectF& local, const QRadialGradient& radial, const QTransform& place, const QGradientStops& stops)
 {
-    auto image = std::make_unique<QImage>(
+    QImage image(
         int(std::ceil(local.right())), int(std::ceil(local.bottom())), QImage::Format_ARGB32_Premultiplied);
-    image->fill(Qt::transparent);
+    image.fill(Qt::transparent);
     QRadialGradient normalized = radial;
     normalized.setStops(stops);
     QBrush fill(normalized);
     fill.setTransform(place);
-    QPainter painter(image.get());
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawEllipse(local);
+    painter.end();
     return image;
 }
 
@@ -91,29 +91,32 @@ bool TGradientSpriteCache::FillEllipse(
     QPointF origin(std::floor(rect.x()), std::floor(rect.y()));
     const auto& radial = *static_cast<const QRadialGradient*>(gradient);
     QTransform place = qtBrush.transform() * QTransform::fromTranslate(-origin.x(), -origin.y());
-    const QImage* sprite = Sprite(rect.translated(-origin), radial, place, stops);
-    if (!sprite)
-        return false;
+    const QImage sprite = Sprite(rect.translated(-origin), radial, place, stops);
+    if (sprite.isNull())
+        return false; // larger than the whole cache: let the caller fill it directly
 
     qreal opacity = painter.opacity();
     painter.setOpacity(opacity * peak);
-    painter.drawImage(origin.toPoint(), *sprite);
+    painter.drawImage(origin.toPoint(), sprite);
     painter.setOpacity(opacity);
     return true;
 }
 
-const QImage* TGradientSpriteCache::Sprite(
+QImage TGradientSpriteCache::Sprite(
     const QRectF& local, const QRadialGradient& radial, const QTransform& place, const QGradientStops& stops)
 {
     QByteArray key = SpriteKey(local, radial, place, stops);
-    if (QImage* kept = FSprites.object(key))
-        return kept;
-    auto image = RenderSprite(local, radial, place, stops);
-    QImage* sprite = image.get();
-    qsizetype cost = image->sizeInBytes();
-    if (!FSprites.insert(key, image.release(), cost))
-        return nullptr; // larger than the whole cache (QCache has deleted it): filled directly
-    return sprite;
+    {
+        std::lock_guard lock(FLock);
+        if (const QImage* kept = FSprites.object(key))
+            return *kept;
+    }
+    QImage image = RenderSprite(local, radial, place, stops);
+    qsizetype cost = image.sizeInBytes();
+    std::lock_guard lock(FLock);
+    if (!FSprites.insert(key, new QImage(image), cost))
+        return {};
+    return image;
 }
 
 } // namespace ui

@@ -16,9 +16,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QRadialGradient>
+#include <mutex>
 
 namespace ui {
 
+// One cache may serve canvases on several threads at once (those of a band renderer): the pictures
+// are made once for all of them and never changed once kept.
 class TGradientSpriteCache {
 public:
     // Fills the ellipse in rect with the brush from a kept picture. Answers false, drawing nothing,
@@ -28,10 +31,12 @@ public:
 
 private:
     // The kept picture of the ellipse at local (relative to the picture's origin), drawn now if
-    // there is none; null if it is too large to keep.
-    const QImage* Sprite(const QRectF& local, const QRadialGradient& radial, const QTransform& place,
+    // there is none; a null image if it is too large to keep. The copy shares the kept pixels and
+    // keeps them alive should another thread's picture push them out of the cache meanwhile.
+    QImage Sprite(const QRectF& local, const QRadialGradient& radial, const QTransform& place,
         const QGradientStops& stops);
 
+    std::mutex FLock;
     QCache<QByteArray, QImage> FSprites { 32 << 20 };
 };
 
