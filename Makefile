@@ -44,14 +44,10 @@ release-check: deps
 	@$(CONFIGURE) build/release-check $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release-check -j $(JOBS)
 
-# A case left out of the ThreadSanitizer run: its 300 ms read timeout is shorter than the pauses
-# of a 32 MiB frame under the sanitizer, so it measures the sanitizer, not the code.
-TSAN_SKIP := LimitsTest.AClientThatFallsSilentIsCutOffAndItsSessionFreed
-
 tsan: deps
 	@$(CONFIGURE) build/tsan $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARROWIND_TSAN=ON
 	cmake --build build/tsan -j $(JOBS) --target threaded_tests
-	cd build/tsan && ctest --output-on-failure -j $(JOBS) --timeout 300 -L threaded -E "$(TSAN_SKIP)"
+	cd build/tsan && ctest --output-on-failure -j $(JOBS) --timeout 300 -L threaded
 
 bench: bench-deps
 	@$(CONFIGURE) build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DMARROWIND_BENCH=ON -DBUILD_TESTING=OFF
