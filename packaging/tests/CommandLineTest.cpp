@@ -4,7 +4,12 @@
 
 #include "packaging/tests/TChildProcess.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <regex>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace packaging::test {
 namespace {
@@ -121,6 +126,53 @@ TEST(ServerCommandLineTest, TheEqualsFormStartsTheServers)
     webhost.Signal(SIGTERM);
     EXPECT_EQ(wordserver.WaitForExit(), 0) << wordserver.Err();
     EXPECT_EQ(webhost.WaitForExit(), 0) << webhost.Err();
+}
+
+// Sends the request to the loopback port and returns the whole answer.
+std::string Exchange(unsigned short port, const std::string& request)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+        ::shutdown(fd, SHUT_WR);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+// webhost always logs, and with --access-log - writes a Common Log Format line for every answer.
+TEST(ServerLogTest, WebhostLogsARefusedRequestAndEveryAnswer)
+{
+    TChildProcess webhost(PROGRAM_DIR "/webhost", { "--port=0", "--access-log=-" });
+    ASSERT_TRUE(webhost.WaitForOutput("/\n")) << webhost.Out() << webhost.Err();
+    const auto& first = webhost.Out();
+    const auto port = static_cast<unsigned short>(std::stoi(first.substr(first.rfind(':') + 1)));
+    EXPECT_NE(Exchange(port, "GET /remoting/rest/TServerMethods/ReverseString/ab HTTP/1.1\r\nHost: x\r\n\r\n")
+                  .find("{\"result\":[\"ba\"]}"),
+        std::string::npos);
+    EXPECT_NE(
+        Exchange(port, "GET / HTTP/1.1\r\nX-Big: " + std::string(10000, 'a') + "\r\n\r\n").find(" 400 "),
+        std::string::npos);
+    EXPECT_TRUE(webhost.WaitForOutput("\" 400 ")) << webhost.Out();
+    webhost.Signal(SIGTERM);
+    EXPECT_EQ(webhost.WaitForExit(), 0) << webhost.Err();
+    EXPECT_TRUE(std::regex_search(webhost.Out(),
+        std::regex("\n127\\.0\\.0\\.1 - - \\[[^\\]]+\\] \"GET /remoting/rest/TServerMethods/ReverseString/ab "
+                   "HTTP/1\\.1\" 200 [0-9]+\n127\\.0\\.0\\.1 - - \\[[^\\]]+\\] \"-\" 400 [0-9]+\n")))
+        << webhost.Out();
+    const std::string stamp = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:.]+Z ";
+    for (const auto& line : { "webhost: serving .* on http://127\\.0\\.0\\.1:[0-9]+/\n",
+             "webhost: request refused with 400: [^\n]+\n", "webhost: stopped\n" })
+        EXPECT_TRUE(std::regex_search(webhost.Err(), std::regex(stamp + line))) << line << "\n"
+                                                                                << webhost.Err();
 }
 
 } // namespace
