@@ -137,7 +137,7 @@ TEST_F(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
     const std::string reverse = "/remoting/rest/TServerMethods/ReverseString";
     const std::string transform = "/remoting/rest/TServerMethods/TransformString";
     auto post = [](const std::string& target, const std::string& body) {
-        return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
+        return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: "
             + std::to_string(body.size()) + "\r\n\r\n" + body;
     };
     struct TCase {
@@ -158,15 +158,15 @@ TEST_F(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
             "{\"error\":\"" },
         { "lone surrogate escapes, as REST answers them", post(reverse, R"(["\ude00\ud83d"])"),
             "HTTP/1.1 200 ", "{\"result\":[\"\xF0\x9F\x98\x80\"]}" },
-        { "a verb other than GET and POST", Request("DELETE", reverse + "/x"), "HTTP/1.1 405 ",
+        { "a verb other than GET and POST", Request("DELETE", reverse + "/x", true), "HTTP/1.1 405 ",
             "{\"error\":\"", "\r\nAllow: GET, POST" },
         { "a transfer coding on top of chunked",
             "POST " + reverse
                 + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"
                   "7\r\n[\"abc\"]\r\n0\r\n\r\n",
-            "HTTP/1.1 501 ", "Transfer-Encoding" },
-        { "an absolute-form target", Request("GET", "http://127.0.0.1:1" + reverse + "/ab"), "HTTP/1.1 200 ",
-            R"({"result":["ba"]})" },
+            "HTTP/1.1 501 ", "Transfer-Encoding", "\r\nConnection: close" },
+        { "an absolute-form target", Request("GET", "http://127.0.0.1:1" + reverse + "/ab", true),
+            "HTTP/1.1 200 ", R"({"result":["ba"]})" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -25,6 +25,7 @@
 #include <list>
 #include <malloc.h>
 #include <optional>
+#include <utility>
 
 namespace remoting {
 
@@ -81,11 +82,13 @@ class THTTPSession;
 // What the sessions of one service share. The session lists are per event loop and touched only
 // on their loop's thread; the count of live sessions is for Stop, which waits for it to reach zero.
 struct THTTPShared {
-    THTTPShared(const TRESTDispatcher& dispatcher, net::thread_pool& workers,
-        std::chrono::milliseconds timeout, std::size_t loops)
+    THTTPShared(const TRESTDispatcher& dispatcher, TDSByteBudget& budget, net::thread_pool& workers,
+        std::chrono::milliseconds timeout, std::size_t loops, rtl::TAccessLog* accessLog)
         : dispatcher(dispatcher)
+        , budget(budget)
         , workers(workers)
         , timeout(timeout)
+        , accessLog(accessLog)
         , sessions(loops)
     { }
 
@@ -122,8 +125,10 @@ struct THTTPShared {
     }
 
     const TRESTDispatcher& dispatcher;
+    TDSByteBudget& budget;
     net::thread_pool& workers;
     const std::chrono::milliseconds timeout;
+    rtl::TAccessLog* const accessLog; // owned by the service, which outlives its sessions
     std::atomic<bool> stopping { false };
     std::vector<std::list<THTTPSession*>> sessions; // one list per event loop
     std::mutex liveLock;
@@ -143,10 +148,14 @@ public:
         , FLinger(FStream.get_executor())
     {
         FShared.Opened();
+        beast::error_code ec;
+        if (FShared.accessLog)
+            FRemoteAddress = FStream.socket().remote_endpoint(ec).address().to_string();
     }
 
     ~THTTPSession()
     {
+        GiveBack();
         if (FListed)
             FShared.sessions[FLoop].erase(*FListed);
         FShared.Closed();
@@ -172,6 +181,12 @@ public:
     }
 
 private:
+    void GiveBack()
+    {
+        if (FHeld > 0)
+            FShared.budget.Give(std::exchange(FHeld, 0));
+    }
+
     // Not a byte of a next request has come, neither read nor waiting in the socket.
     bool NothingOfARequest()
     {
@@ -187,24 +202,47 @@ private:
         FParser->body_limit(protocol::MaxFrameSize);
         FStream.expires_after(FShared.timeout);
         FWaiting = true;
+        http::async_read_header(FStream, FBuffer, *FParser,
+            beast::bind_front_handler(&THTTPSession::OnHeader, shared_from_this()));
+    }
+
+    // A large body takes its length from the server's budget before it is read; the body is read
+    // only if it fits. A chunked body has no length to take and is bounded by the body limit alone.
+    void OnHeader(beast::error_code ec, std::size_t)
+    {
+        FWaiting = false;
+        if (ec || FParser->is_done())
+            return OnRead(ec, 0);
+        if (const auto length = FParser->content_length();
+            length && *length > TDSByteBudget::SmallFrameSize && *length <= protocol::MaxFrameSize) {
+            if (!FShared.budget.TryTake(*length))
+                return Answer(11, false,
+                    JSONError(503,
+                        "The server has no room now for a body of " + std::to_string(*length)
+                            + " bytes: other large requests and answers hold "
+                            + std::to_string(FShared.budget.Used()) + " of its "
+                            + std::to_string(FShared.budget.Limit()) + " bytes; try again later"));
+            FHeld = *length;
+        }
         http::async_read(
             FStream, FBuffer, *FParser, beast::bind_front_handler(&THTTPSession::OnRead, shared_from_this()));
     }
 
     void OnRead(beast::error_code ec, std::size_t)
     {
-        FWaiting = false;
         if (ec == http::error::end_of_stream || ec == net::error::operation_aborted)
             return DoClose();
         if (ec == beast::error::timeout)
             return FStream.close();
-        if (ec == http::error::body_limit)
-            return Answer(11, false,
-                JSONError(413, "Request body exceeds " + std::to_string(protocol::MaxFrameSize) + " bytes"));
-        if (ec == http::error::header_limit)
-            return Answer(11, false, JSONError(431, "Request header too large"));
         if (ec)
-            return Answer(11, false, JSONError(400, "Malformed HTTP request: " + ec.message()));
+            return Refuse(ec);
+        // The body was read as chunked, which it may not have been: the connection is out of step.
+        if (const auto coding = FParser->get()[http::field::transfer_encoding];
+            !::net::THTTPPolicy::TransferEncodingSupported(coding))
+            return Answer(FParser->get().version(), false,
+                JSONError(501,
+                    "Transfer-Encoding \"" + std::string(coding)
+                        + "\" is not supported; send the body plain or chunked"));
         if (boost::beast::websocket::is_upgrade(FParser->get()))
             return Upgrade();
         // A call over a large body takes long (its cost grows with its arguments): it runs on a
@@ -254,10 +292,28 @@ private:
         }
     }
 
+    // A request that cannot be read whole is answered with why, and ends the connection.
+    void Refuse(beast::error_code ec)
+    {
+        auto answer = ec == http::error::body_limit
+            ? JSONError(413, "Request body exceeds " + std::to_string(protocol::MaxFrameSize) + " bytes")
+            : ec == http::error::header_limit ? JSONError(431, "Request header too large")
+                                              : JSONError(400, "Malformed HTTP request: " + ec.message());
+        rtl::TLog::Write("http: request refused with " + std::to_string(answer.status) + ": " + ec.message());
+        FRequestLine = {};
+        Answer(11, false, std::move(answer));
+    }
+
     void Answer(TDSHTTPResponse answer)
     {
         const auto& req = FParser->get();
         const bool keepAlive = req.keep_alive() && !::net::THTTPPolicy::EndsConnection(answer.status);
+        if (answer.status >= 500)
+            rtl::TLog::Write("http: " + std::to_string(answer.status) + " for "
+                + std::string(req.method_string()) + ' ' + std::string(req.target().substr(0, 200)) + ": "
+                + answer.body.substr(0, 200));
+        if (FShared.accessLog)
+            FRequestLine = { std::string(req.method_string()), std::string(req.target()), req.version() };
         Answer(req.version(), keepAlive, std::move(answer));
     }
 
@@ -267,10 +323,6 @@ private:
         // The last resort: whatever a request makes fail, its client gets an answer and the event loop
         // goes on.
         try {
-            if (!::net::THTTPPolicy::TransferEncodingSupported(req[http::field::transfer_encoding]))
-                return JSONError(501,
-                    "Transfer-Encoding \"" + std::string(req[http::field::transfer_encoding])
-                        + "\" is not supported; send the body plain or chunked");
             TDSHTTPRequest request { std::string_view(req.method_string()),
                 ::net::THTTPPolicy::OriginForm(std::string_view(req.target())), req.body() };
             if (req.method() == http::verb::get && FShared.pages)
@@ -292,6 +344,11 @@ private:
     void Answer(unsigned version, bool keepAlive, TDSHTTPResponse answer)
     {
         FResponse = MakeResponse(version, keepAlive && !FDraining, std::move(answer));
+        // A large answer counts while it is on its way: a client that does not read holds it.
+        if (const auto size = FResponse.body().size(); size > TDSByteBudget::SmallFrameSize) {
+            FShared.budget.Take(size);
+            FHeld += size;
+        }
         FStream.expires_after(FShared.timeout);
         http::async_write(
             FStream, FResponse, beast::bind_front_handler(&THTTPSession::OnWrite, shared_from_this()));
@@ -299,9 +356,16 @@ private:
 
     void OnWrite(beast::error_code ec, std::size_t)
     {
+        if (FShared.accessLog && !ec)
+            FShared.accessLog->Write({ FRemoteAddress, FRequestLine.method, FRequestLine.target,
+                FRequestLine.version, FResponse.result_int(), FResponse.body().size() });
+        const bool keepAlive = FResponse.keep_alive();
+        FResponse = {}; // the request and the answer are done with: give their bytes back
+        FParser.reset();
+        GiveBack();
         if (ec)
             return FStream.close();
-        if (!FResponse.keep_alive())
+        if (!keepAlive)
             return DoClose();
         DoRead();
     }
@@ -340,9 +404,15 @@ private:
     const std::size_t FLoop;
     std::optional<std::list<THTTPSession*>::iterator> FListed;
     bool FWaiting { false }; // a read of the next request is pending
+    std::size_t FHeld { 0 }; // taken from the server's budget for the request in hand
     bool FDraining { false }; // the service stops: this connection ends after its request in hand
     net::steady_timer FLinger;
     char FSink[4096];
+    std::string FRemoteAddress; // for the access log
+    struct {
+        std::string method, target;
+        unsigned version { 11 };
+    } FRequestLine; // of the request being answered, for the access log
 };
 
 // Accepts connections and hands them out in turn to the service's event loops, one thread each, so
@@ -470,7 +540,8 @@ void TDSHTTPService::Start()
     FBoundPort = acceptor.local_endpoint().port();
     FLoops = std::move(loops);
     FWorkers = std::make_unique<net::thread_pool>(std::max(1u, WorkerThreads));
-    FShared = std::make_unique<THTTPShared>(FDispatcher, *FWorkers, ReadTimeout, FLoops.size());
+    FShared = std::make_unique<THTTPShared>(
+        FDispatcher, FServer.Budget(), *FWorkers, ReadTimeout, FLoops.size(), AccessLog.get());
     FWebSockets = std::make_unique<TDSWebSocketConnections>(FServer);
     FWebSockets->IdleTimeout = WebSocketIdleTimeout;
     FWebSockets->ReadTimeout = ReadTimeout;

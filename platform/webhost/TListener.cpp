@@ -16,11 +16,13 @@ namespace webhost {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-TListener::TListener(asio::io_context& ioc, const tcp::endpoint& endpoint, TRequestRunner& runner)
+TListener::TListener(
+    asio::io_context& ioc, const tcp::endpoint& endpoint, TRequestRunner& runner, rtl::TAccessLog* accessLog)
     : FIoc(ioc)
     , FAcceptor(asio::make_strand(ioc))
     , FRetry(FAcceptor.get_executor())
     , FRunner(runner)
+    , FAccessLog(accessLog)
 {
     // Failing to open the port is the program's failure, so this throws.
     if (const auto failure = net::TListenerSetup::Listen(FAcceptor, endpoint))
@@ -63,7 +65,7 @@ void TListener::OnAccept(boost::beast::error_code ec, tcp::socket socket)
         });
     }
     try {
-        std::make_shared<TSession>(std::move(socket), FRunner)->Run();
+        std::make_shared<TSession>(std::move(socket), FRunner, FAccessLog)->Run();
     } catch (const std::exception& e) {
         rtl::TLog::Write(std::string("webhost: connection dropped: ") + e.what());
     }

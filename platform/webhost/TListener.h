@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rtl/TAccessLog.h"
 #include "platform/webhost/TRequestRunner.h"
 
 #include <boost/asio/io_context.hpp>
@@ -12,8 +13,9 @@ namespace webhost {
 // Accepts connections and starts a session for each.
 class TListener : public std::enable_shared_from_this<TListener> {
 public:
-    TListener(
-        boost::asio::io_context& ioc, const boost::asio::ip::tcp::endpoint& endpoint, TRequestRunner& runner);
+    // The access log, if any, outlives the listener and its sessions.
+    TListener(boost::asio::io_context& ioc, const boost::asio::ip::tcp::endpoint& endpoint,
+        TRequestRunner& runner, rtl::TAccessLog* accessLog = nullptr);
 
     void Run();
     void Stop();
@@ -27,6 +29,7 @@ private:
     boost::asio::ip::tcp::acceptor FAcceptor;
     boost::asio::steady_timer FRetry;
     TRequestRunner& FRunner;
+    rtl::TAccessLog* FAccessLog;
     unsigned short FPort = 0;
 };
 

@@ -14,9 +14,10 @@ namespace webhost {
 namespace beast = boost::beast;
 namespace http = beast::http;
 
-TSession::TSession(boost::asio::ip::tcp::socket&& socket, TRequestRunner& runner)
+TSession::TSession(boost::asio::ip::tcp::socket&& socket, TRequestRunner& runner, rtl::TAccessLog* accessLog)
     : FStream(std::move(socket))
     , FRunner(runner)
+    , FAccessLog(accessLog)
 {
     beast::error_code ec;
     const auto remote = FStream.socket().remote_endpoint(ec);
@@ -51,6 +52,7 @@ void TSession::OnRead(beast::error_code ec, std::size_t)
             ec.message());
     if (ec)
         return Fail(ec, "read");
+    // The body was read as chunked, which it may not have been: the connection ends with the answer.
     if (const auto coding = FParser->get()[http::field::transfer_encoding];
         !net::THTTPPolicy::TransferEncodingSupported(coding))
         return DoRefuse(http::status::not_implemented,
@@ -68,6 +70,9 @@ void TSession::DoRefuse(http::status status, const std::string& reason)
     FResponse.body() = reason + "\n";
     FResponse.keep_alive(false);
     FResponse.prepare_payload();
+    rtl::TLog::Write(
+        "webhost: request refused with " + std::to_string(FResponse.result_int()) + ": " + reason);
+    FRequestLine = {};
     DoWrite();
 }
 
@@ -75,6 +80,11 @@ void TSession::DoCall()
 {
     // No timeout while the extension works on the request: it may take as long as it needs.
     FStream.expires_never();
+    if (FAccessLog) {
+        const auto& request = FParser->get();
+        FRequestLine
+            = { std::string(request.method_string()), std::string(request.target()), request.version() };
+    }
     try {
         HandOver();
     } catch (const std::exception& e) {
@@ -113,6 +123,8 @@ void TSession::OnResponse(TControlBlock::TResponse response, TRequestRunner::TTi
     // connection any longer; only a page that is not there keeps it.
     if (net::THTTPPolicy::EndsConnection(FResponse.result_int()))
         FResponse.keep_alive(false);
+    if (FResponse.result_int() >= 500)
+        rtl::TLog::Write("webhost: the extension answered " + std::to_string(FResponse.result_int()));
     FTicket = std::move(ticket);
     DoWrite();
 }
@@ -128,6 +140,9 @@ void TSession::OnWrite(beast::error_code ec, std::size_t)
     FTicket.reset();
     if (ec)
         return Fail(ec, "write");
+    if (FAccessLog)
+        FAccessLog->Write({ FConnection.RemoteAddress, FRequestLine.method, FRequestLine.target,
+            FRequestLine.version, FResponse.result_int(), FResponse.body().size() });
     if (!FResponse.keep_alive())
         return DoClose();
     DoRead();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rtl/TAccessLog.h"
 #include "platform/webhost/TRequestRunner.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -21,7 +22,8 @@ public:
     // Request bodies beyond this size are refused.
     static constexpr std::uint64_t BodyLimit = 8 * 1024 * 1024;
 
-    TSession(boost::asio::ip::tcp::socket&& socket, TRequestRunner& runner);
+    TSession(
+        boost::asio::ip::tcp::socket&& socket, TRequestRunner& runner, rtl::TAccessLog* accessLog = nullptr);
 
     void Run();
 
@@ -44,6 +46,11 @@ private:
     TRequestRunner::TTicket FTicket;
     TRequestRunner& FRunner;
     TControlBlock::TConnection FConnection;
+    rtl::TAccessLog* FAccessLog; // owned by the host, which outlives its sessions
+    struct {
+        std::string method, target;
+        unsigned version { 11 };
+    } FRequestLine; // of the request being answered, for the access log
 };
 
 } // namespace webhost

@@ -3,9 +3,7 @@
 #include "platform/rtl/TLog.h"
 
 #include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/ip/address_v4.hpp>
-#include <boost/asio/signal_set.hpp>
-#include <csignal>
+#include <boost/asio/ip/address.hpp>
 #include <future>
 #include <thread>
 #include <vector>
@@ -14,11 +12,13 @@ namespace webhost {
 
 namespace asio = boost::asio;
 
-TWebHost::TWebHost(const std::string& extensionPath, unsigned short port)
-    : FExtension(std::make_unique<TExtension>(extensionPath))
+TWebHost::TWebHost(const std::string& extensionPath, const std::string& address, unsigned short port,
+    std::shared_ptr<rtl::TAccessLog> accessLog)
+    : FAccessLog(std::move(accessLog))
+    , FExtension(std::make_unique<TExtension>(extensionPath))
     , FRunner(*FExtension)
     , FListener(std::make_shared<TListener>(
-          FIoc, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), port), FRunner))
+          FIoc, asio::ip::tcp::endpoint(asio::ip::make_address(address), port), FRunner, FAccessLog.get()))
 { }
 
 TWebHost::~TWebHost() = default;
@@ -41,8 +41,7 @@ void TWebHost::RunLoop() noexcept
 bool TWebHost::Run()
 {
     std::promise<void> stopRequested;
-    asio::signal_set signals(FIoc, SIGINT, SIGTERM);
-    signals.async_wait([&stopRequested](boost::system::error_code, int) { stopRequested.set_value(); });
+    FSignals.async_wait([&stopRequested](boost::system::error_code, int) { stopRequested.set_value(); });
     FListener->Run();
     // Sessions waiting for the extension have no operation pending: without this the I/O threads
     // would end as soon as the listener closes, before the last answers go out.
