@@ -7,12 +7,14 @@
 #include "wordserver/TRawTerminal.h"
 #include "wordserver/TStopSignals.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <ostream>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace wordserver {
 
@@ -86,6 +88,18 @@ void ReportDescriptorShortfall(std::uint64_t limit, const TServerContainer3& con
         std::cerr << note << std::endl;
 }
 
+std::vector<std::string> SplitOrigins(const std::string& list)
+{
+    std::vector<std::string> origins;
+    for (std::size_t start = 0; start <= list.size();) {
+        auto end = std::min(list.find(',', start), list.size());
+        if (end > start)
+            origins.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return origins;
+}
+
 } // namespace
 
 std::optional<cmdline::TCommandLineExit> ParseArguments(
@@ -102,6 +116,10 @@ std::optional<cmdline::TCommandLineExit> ParseArguments(
         options.noConsole);
     line.Flag("log", "log to stderr in console mode too", options.log);
     line.Text("access-log", "FILE", "log every HTTP request to FILE (- for stdout)", options.accessLog);
+    line.Text("allow-origin", "ORIGINS",
+        "let pages of these origins (comma-separated, e.g. http://app.example:8000; * for any) open "
+        "WebSockets; only the server's own may by default",
+        options.allowOrigins);
     return line.Parse(argc, argv);
 }
 
@@ -118,7 +136,8 @@ void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
     TStopSignals signals; // before the server's threads exist, so that they inherit the mask
     const auto descriptors = net::TDescriptorLimit::RaiseToHard();
     TServerSettings settings { options.ports, options.bindAddress,
-        options.accessLog.empty() ? nullptr : std::make_shared<rtl::TAccessLog>(options.accessLog) };
+        options.accessLog.empty() ? nullptr : std::make_shared<rtl::TAccessLog>(options.accessLog),
+        SplitOrigins(options.allowOrigins) };
     auto container = std::make_unique<TServerContainer3>(settings);
     auto& server = container->DSServer1;
     struct TStopGuard {

@@ -1,11 +1,12 @@
 #include "wordserver/ServerContainer.h"
 
+#include "WebPages.h"
 #include "service/ServerMethodsClass.h"
 
 namespace wordserver {
 
 TServerContainer3::TServerContainer3(const TServerPorts& ports)
-    : TServerContainer3(TServerSettings { ports, "0.0.0.0", nullptr })
+    : TServerContainer3(TServerSettings { ports, "0.0.0.0", nullptr, {} })
 { }
 
 TServerContainer3::TServerContainer3(const TServerSettings& settings)
@@ -27,6 +28,12 @@ TServerContainer3::TServerContainer3(const TServerSettings& settings)
     DSHTTPService1.RESTContext = "rest";
     DSHTTPService1.DSPort = 211;
     DSHTTPService1.Active = false;
+    // The browser client, at / of the HTTP port; its calls go over WebSocket at /remoting/ws.
+    DSHTTPService1.AddPage("/", "text/html; charset=utf-8", web::IndexHtml);
+    DSHTTPService1.AddPage("/remoting.js", "text/javascript; charset=utf-8", web::RemotingJs);
+    DSHTTPService1.AddPage("/wordlist.js", "text/javascript; charset=utf-8", web::WordListJs);
+    DSHTTPService1.AddPage("/client.js", "text/javascript; charset=utf-8", web::ClientJs);
+    DSHTTPService1.OriginPolicy.AllowedOrigins = settings.allowedOrigins;
 
     DSServer1.Loaded();
 }

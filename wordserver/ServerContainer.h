@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace wordserver {
 
@@ -25,6 +26,7 @@ struct TServerSettings {
     TServerPorts ports;
     std::string bindAddress { "0.0.0.0" };
     std::shared_ptr<rtl::TAccessLog> accessLog;
+    std::vector<std::string> allowedOrigins; // besides its own, whose pages may open WebSockets
 };
 
 // The server container of the console server: the remoting server with its TCP transport, the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/remoting/TDSChannel.h"
 #include "platform/remoting/TDSFrameDecoder.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -14,42 +15,42 @@ class TDSByteBudget;
 
 // Frames over a connected, blocking TCP socket: the one place where both ends of the protocol
 // meet the network. Read and write failures raise EConnectionLost; a bad frame EProtocolError.
-class TDSFrameChannel {
+class TDSFrameChannel : public TDSChannel {
 public:
     explicit TDSFrameChannel(boost::asio::ip::tcp::socket socket, std::size_t readChunk = 32 * 1024);
 
-    protocol::TFrame ReadFrame();
+    protocol::TFrame ReadFrame() override;
     // As ReadFrame, but waits up to the idle timeout for the frame to begin: the next request.
-    protocol::TFrame ReadRequest();
-    void WriteFrame(const std::string& frame);
+    protocol::TFrame ReadRequest() override;
+    void WriteFrame(const std::string& frame) override;
 
     // How long the peer may keep us waiting: idle for the first byte of the next request; io for the
     // first byte of any other frame (the answer to a call-back), then io again for a whole frame from
     // its first byte to its last, and io for writing a whole frame. Zero waits for ever. A wait that
     // runs out fails with EConnectionLost, so a silent or dripping peer cannot hold the connection.
-    void SetTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds io);
+    void SetTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds io) override;
 
     // Large frames read and written count against the budget, if there is one: a large frame that
     // does not fit is refused with EServerBusy before its body is read, and the connection is of no
     // further use. What a call took is held until EndOfCall, with what the call made of it.
-    void SetBudget(TDSByteBudget* budget) { FBudget = budget; }
+    void SetBudget(TDSByteBudget* budget) override { FBudget = budget; }
     // Gives back the budget of the call and the buffer of its large frames.
-    void EndOfCall() noexcept;
+    void EndOfCall() noexcept override;
     // Gives back the buffer of large frames already used; the frames' bytes are gone.
-    void ReleaseFrames() { FDecoder.Compact(); }
+    void ReleaseFrames() override { FDecoder.Compact(); }
 
     // True once a read or write failed or a bad frame arrived: the stream is out of step for good.
-    bool Broken() const { return FBroken; }
+    bool Broken() const override { return FBroken; }
     // What arrived and was not yet taken as a frame (see TDSFrameDecoder::Pending).
     std::string_view Pending() const { return FDecoder.Pending(); }
-    void MarkBroken() { FBroken = true; }
+    void MarkBroken() override { FBroken = true; }
     boost::asio::ip::tcp::socket& Socket() { return FSocket; }
     // Wakes a thread blocked in ReadFrame or WriteFrame from any other thread.
-    void Shutdown() noexcept;
+    void Shutdown() noexcept override;
     // Closes the socket, so the peer sees the end at once; later Shutdown calls do nothing. With
     // `drain`, the end is sent first and what the peer still sends is read and dropped for up to two
     // seconds, so that an error frame just written is not destroyed by a reset.
-    void Close(bool drain = false) noexcept;
+    void Close(bool drain = false) noexcept override;
 
 private:
     using TClock = std::chrono::steady_clock;

@@ -6,6 +6,7 @@
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDSServer.h"
+#include "platform/remoting/TDSWebSocketConnections.h"
 #include "platform/rtl/TLog.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 #include <boost/json/serialize.hpp>
 #include <condition_variable>
 #include <list>
@@ -89,6 +91,15 @@ struct THTTPShared {
         , accessLog(accessLog)
         , sessions(loops)
     { }
+
+    // Settings of the WebSocket endpoint and the pages, fixed at Start.
+    struct TWebSockets {
+        TDSWebSocketConnections* connections { nullptr };
+        std::string path;
+        TDSOriginPolicy policy;
+        std::size_t maxConnections { 0 };
+    } webSockets;
+    const std::map<std::string, TDSHTTPResponse>* pages { nullptr };
 
     void Opened()
     {
@@ -232,6 +243,8 @@ private:
                 JSONError(501,
                     "Transfer-Encoding \"" + std::string(coding)
                         + "\" is not supported; send the body plain or chunked"));
+        if (boost::beast::websocket::is_upgrade(FParser->get()))
+            return Upgrade();
         // A call over a large body takes long (its cost grows with its arguments): it runs on a
         // worker, so that the other connections of this event loop are served meanwhile. A small one
         // is over in microseconds, less than the trip to a worker and back, and runs here. The request
@@ -243,6 +256,40 @@ private:
             net::post(self->FStream.get_executor(),
                 [self, answer = std::move(answer)]() mutable { self->Answer(std::move(answer)); });
         });
+    }
+
+    // A WebSocket handshake: checked here, on the loop, and refused with an HTTP answer; once
+    // accepted, the connection leaves the loop for a thread of its own, which answers the upgrade.
+    void Upgrade()
+    {
+        const auto& req = FParser->get();
+        const auto& ws = FShared.webSockets;
+        const auto target = ::net::THTTPPolicy::OriginForm(std::string_view(req.target()));
+        if (target.substr(0, target.find('?')) != ws.path)
+            return Answer(JSONError(404, "No WebSocket endpoint at " + std::string(target.substr(0, 200))));
+        const auto origin = req.find(http::field::origin);
+        if (!ws.policy.Allows(origin == req.end() ? std::string_view() : std::string_view(origin->value()),
+                std::string_view(req[http::field::host]), origin != req.end()))
+            return Answer(JSONError(403,
+                "Origin \"" + std::string(req[http::field::origin].substr(0, 200))
+                    + "\" may not open a WebSocket to this server"));
+        if (FBuffer.size() > 0)
+            return Answer(JSONError(400, "Bytes sent after a WebSocket handshake before its answer"));
+        if (const auto live = ws.connections->Count(); live >= ws.maxConnections)
+            return Answer(JSONError(503,
+                "The server is serving its limit of " + std::to_string(live)
+                    + " WebSocket connections; try again later"));
+        try {
+            beast::error_code ec;
+            FStream.expires_never();
+            const bool v6 = FStream.socket().local_endpoint(ec).address().is_v6();
+            const int descriptor = FStream.socket().release(ec);
+            if (ec)
+                return FStream.close();
+            ws.connections->Serve(descriptor, v6, FParser->release());
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("ws: connection dropped: ") + e.what());
+        }
     }
 
     // A request that cannot be read whole is answered with why, and ends the connection.
@@ -278,6 +325,11 @@ private:
         try {
             TDSHTTPRequest request { std::string_view(req.method_string()),
                 ::net::THTTPPolicy::OriginForm(std::string_view(req.target())), req.body() };
+            if (req.method() == http::verb::get && FShared.pages)
+                if (auto page
+                    = FShared.pages->find(std::string(request.target.substr(0, request.target.find('?'))));
+                    page != FShared.pages->end())
+                    return page->second;
             return FShared.dispatcher.Handles(request.target)
                 ? FShared.dispatcher.Dispatch(request)
                 : JSONError(404, "Path " + std::string(request.target.substr(0, 200)) + " not found");
@@ -490,6 +542,11 @@ void TDSHTTPService::Start()
     FWorkers = std::make_unique<net::thread_pool>(std::max(1u, WorkerThreads));
     FShared = std::make_unique<THTTPShared>(
         FDispatcher, FServer.Budget(), *FWorkers, ReadTimeout, FLoops.size(), AccessLog.get());
+    FWebSockets = std::make_unique<TDSWebSocketConnections>(FServer);
+    FWebSockets->IdleTimeout = WebSocketIdleTimeout;
+    FWebSockets->ReadTimeout = ReadTimeout;
+    FShared->webSockets = { FWebSockets.get(), WebSocketPath, OriginPolicy, MaxWebSocketConnections };
+    FShared->pages = &FPages;
     FListener = std::make_shared<THTTPListener>(std::move(acceptor), FLoops, *FShared);
     FListener->DoAccept();
     for (auto& loop : FLoops) {
@@ -514,6 +571,7 @@ void TDSHTTPService::Stop()
                 session->Drain();
         });
     FShared->WaitAllClosed(ReadTimeout + std::chrono::seconds(3));
+    FWebSockets->StopAll(); // after the sessions, none of which can hand over a connection now
     for (auto& loop : FLoops)
         loop->stop();
     for (auto& thread : FThreads)
@@ -530,6 +588,19 @@ void TDSHTTPService::Stop()
     FLoops.clear();
     FShared.reset();
     FWorkers.reset();
+    FWebSockets.reset();
+}
+
+void TDSHTTPService::AddPage(const std::string& path, const std::string& contentType, std::string body)
+{
+    std::lock_guard lock(FLock);
+    FPages[path] = { 200, contentType, std::move(body), {} };
+}
+
+std::size_t TDSHTTPService::WebSocketCount() const
+{
+    std::lock_guard lock(FLock);
+    return FWebSockets ? FWebSockets->Count() : 0;
 }
 
 std::uint16_t TDSHTTPService::BoundPort() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/remoting/TDSOriginPolicy.h"
 #include "platform/remoting/TDSTransport.h"
 #include "platform/remoting/TRESTDispatcher.h"
 #include "platform/rtl/TAccessLog.h"
@@ -9,6 +10,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +20,7 @@
 namespace remoting {
 
 class TDSServer;
+class TDSWebSocketConnections;
 class THTTPListener;
 struct THTTPShared;
 
@@ -29,6 +32,12 @@ struct THTTPShared;
 // kept as a stored setting only. Stop is graceful: it stops accepting, closes the connections that
 // wait for a request, and lets the requests in progress finish (for ReadTimeout at most), answered
 // with Connection: close.
+//
+// The framed protocol itself, call-backs included, is served over WebSocket at WebSocketPath: each
+// binary message carries one frame, and each WebSocket connection has a session of its own, served
+// like a TCP connection on a thread of its own (see TDSWebSocketConnections). A handshake whose
+// Origin the policy refuses is answered 403, and one beyond MaxWebSocketConnections 503, before
+// any upgrade. Pages added with AddPage are answered to GET at their paths.
 class TDSHTTPService : public TDSTransport {
 public:
     explicit TDSHTTPService(TDSServer& server);
@@ -43,10 +52,18 @@ public:
     unsigned ThreadCount { 0 }; // event loops; 0: one per core, at most 8
     unsigned WorkerThreads { 32 }; // methods running at once; more requests wait for a worker
     std::shared_ptr<rtl::TAccessLog> AccessLog; // a line for every answer, when set before Start
+    std::string WebSocketPath { "/remoting/ws" };
+    TDSOriginPolicy OriginPolicy;
+    std::size_t MaxWebSocketConnections { 4096 };
+    std::chrono::milliseconds WebSocketIdleTimeout { std::chrono::minutes(2) }; // for the next request
+
+    // A page answered to GET at `path` (e.g. "/"), whatever the query; set before Start.
+    void AddPage(const std::string& path, const std::string& contentType, std::string body);
 
     void Start() override;
     void Stop() override;
     std::uint16_t BoundPort() const;
+    std::size_t WebSocketCount() const;
 
 private:
     TDSServer& FServer;
@@ -56,6 +73,8 @@ private:
     std::vector<std::unique_ptr<boost::asio::io_context>> FLoops; // one per thread
     std::vector<std::unique_ptr<TWorkGuard>> FWork;
     std::unique_ptr<boost::asio::thread_pool> FWorkers;
+    std::map<std::string, TDSHTTPResponse> FPages;
+    std::unique_ptr<TDSWebSocketConnections> FWebSockets;
     std::unique_ptr<THTTPShared> FShared;
     std::shared_ptr<THTTPListener> FListener;
     std::vector<std::thread> FThreads;

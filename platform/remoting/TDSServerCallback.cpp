@@ -1,7 +1,7 @@
 #include "platform/remoting/TDSServerCallback.h"
 
 #include "platform/remoting/Errors.h"
-#include "platform/remoting/TDSFrameChannel.h"
+#include "platform/remoting/TDSChannel.h"
 
 #include <boost/json/serialize.hpp>
 

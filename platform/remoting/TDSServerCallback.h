@@ -6,14 +6,14 @@
 
 namespace remoting {
 
-class TDSFrameChannel;
+class TDSChannel;
 
 // The call-back object a server method receives for a call-back parameter: Execute sends the
 // argument to the client over the call's own connection and blocks until the client answers.
 // An error answer is raised here as the client's exception, with its class name and message.
 class TDSServerCallback : public TDBXCallback {
 public:
-    TDSServerCallback(TDSFrameChannel& channel, std::uint16_t ordinal)
+    TDSServerCallback(TDSChannel& channel, std::uint16_t ordinal)
         : FChannel(channel)
         , FOrdinal(ordinal)
     { }
@@ -21,7 +21,7 @@ public:
     boost::json::value Execute(const boost::json::value& arg) override;
 
 private:
-    TDSFrameChannel& FChannel;
+    TDSChannel& FChannel;
     std::uint16_t FOrdinal;
 };
 

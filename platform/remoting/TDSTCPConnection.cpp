@@ -65,19 +65,23 @@ std::string ResultFrame(TDSValue result)
 
 TDSTCPConnection::TDSTCPConnection(
     TDSServer& server, boost::asio::ip::tcp::socket socket, std::size_t readChunk)
+    : TDSTCPConnection(server, std::make_unique<TDSFrameChannel>(std::move(socket), readChunk))
+{ }
+
+TDSTCPConnection::TDSTCPConnection(TDSServer& server, std::unique_ptr<TDSChannel> channel)
     : FServer(server)
-    , FChannel(std::move(socket), readChunk)
+    , FChannel(std::move(channel))
 {
-    FChannel.SetBudget(&server.Budget());
+    FChannel->SetBudget(&server.Budget());
 }
 
 void TDSTCPConnection::Run() noexcept
 {
     TDSSession session;
     bool lost = false;
-    while (!lost && !FChannel.Broken()) {
+    while (!lost && !FChannel->Broken()) {
         try {
-            Serve(session, FChannel.ReadRequest());
+            Serve(session, FChannel->ReadRequest());
         } catch (const EConnectionLost&) {
             lost = true;
         } catch (const ERemoteException& e) {
@@ -92,10 +96,10 @@ void TDSTCPConnection::Run() noexcept
         } catch (...) {
             ReplyError("Exception", "Unknown error");
         }
-        FChannel.EndOfCall(); // the call's values are gone by now
+        FChannel->EndOfCall(); // the call's values are gone by now
     }
     // Ended by an error frame of ours (a refused or bad frame): let the client read it.
-    FChannel.Close(!lost);
+    FChannel->Close(!lost);
 }
 
 void TDSTCPConnection::Serve(TDSSession& session, const protocol::TFrame& frame)
@@ -106,7 +110,7 @@ void TDSTCPConnection::Serve(TDSSession& session, const protocol::TFrame& frame)
     case TFrameKind::Call:
         return Call(session, frame.body);
     default:
-        FChannel.MarkBroken();
+        FChannel->MarkBroken();
         throw EProtocolError(
             "Unexpected frame kind " + std::to_string(static_cast<int>(frame.kind)) + " from the client");
     }
@@ -120,7 +124,7 @@ void TDSTCPConnection::Prepare(std::string_view text)
     for (auto kind : ref.method->params)
         writer.U8(static_cast<std::uint8_t>(kind));
     writer.U8(static_cast<std::uint8_t>(ref.method->result));
-    FChannel.WriteFrame(writer.Finish());
+    FChannel->WriteFrame(writer.Finish());
 }
 
 void TDSTCPConnection::Call(TDSSession& session, std::string_view body)
@@ -135,22 +139,23 @@ void TDSTCPConnection::Call(TDSSession& session, std::string_view body)
     for (std::size_t i = 0; i < call.args.size(); ++i) {
         args.push_back(FromWire(call.args[i]));
         if (args.back().kind == TValueKind::Callback) {
-            callbacks.push_back(std::make_unique<TDSServerCallback>(FChannel, static_cast<std::uint16_t>(i)));
+            callbacks.push_back(
+                std::make_unique<TDSServerCallback>(*FChannel, static_cast<std::uint16_t>(i)));
             args.back().callback = callbacks.back().get();
         }
     }
-    FChannel.ReleaseFrames(); // the frame's bytes are copied out
+    FChannel->ReleaseFrames(); // the frame's bytes are copied out
     auto result = FServer.Invoke(session, ref, args);
     args.clear();
-    FChannel.WriteFrame(ResultFrame(std::move(result)));
+    FChannel->WriteFrame(ResultFrame(std::move(result)));
 }
 
 void TDSTCPConnection::ReplyError(std::string_view className, std::string_view message) noexcept
 {
     try {
-        FChannel.WriteFrame(protocol::ErrorFrame(className, message));
+        FChannel->WriteFrame(protocol::ErrorFrame(className, message));
     } catch (...) {
-        FChannel.MarkBroken();
+        FChannel->MarkBroken();
     }
 }
 

@@ -2,24 +2,28 @@
 
 #include "platform/remoting/TDSFrameChannel.h"
 
+#include <memory>
+
 namespace remoting {
 
 class TDSServer;
 class TDSSession;
 
-// Serves one TCP connection on the thread that calls Run: prepare and call requests one after
+// Serves one connection on the thread that calls Run: prepare and call requests one after
 // another, with the call-backs of a call on the same connection. The session, with every instance
-// the connection made, lives exactly as long as Run.
+// the connection made, lives exactly as long as Run. The frames come over a TCP socket, or over
+// any other channel (WebSocket messages): the serving is the same.
 class TDSTCPConnection {
 public:
     TDSTCPConnection(TDSServer& server, boost::asio::ip::tcp::socket socket, std::size_t readChunk);
+    TDSTCPConnection(TDSServer& server, std::unique_ptr<TDSChannel> channel);
 
     void SetTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds io)
     {
-        FChannel.SetTimeouts(idle, io);
+        FChannel->SetTimeouts(idle, io);
     }
     void Run() noexcept;
-    void Shutdown() noexcept { FChannel.Shutdown(); }
+    void Shutdown() noexcept { FChannel->Shutdown(); }
 
 private:
     void Serve(TDSSession& session, const protocol::TFrame& frame);
@@ -28,7 +32,7 @@ private:
     void ReplyError(std::string_view className, std::string_view message) noexcept;
 
     TDSServer& FServer;
-    TDSFrameChannel FChannel;
+    std::unique_ptr<TDSChannel> FChannel;
 };
 
 } // namespace remoting

@@ -1,0 +1,142 @@
+// Call-back round trips per second over the WebSocket transport, side by side with the TCP
+// transport of the same server in the same run: ReverseWordsInStream on one connection each,
+// the TCP one through the client commands, the WebSocket one through a native Beast client.
+#include "platform/remoting/Protocol.h"
+#include "platform/remoting/TDBXCommand.h"
+#include "platform/remoting/TDBXConnection.h"
+#include "wordserver/ServerContainer.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+using boost::asio::ip::tcp;
+using namespace remoting;
+namespace websocket = boost::beast::websocket;
+using protocol::TFrameKind;
+using protocol::TValueKind;
+
+constexpr int kWordsPerCall = 2000;
+
+std::string Text()
+{
+    std::string text;
+    for (int i = 0; i < kWordsPerCall; ++i)
+        text += i % 10 == 9 ? "word\n" : "word ";
+    return text;
+}
+
+class TTrue : public TDBXCallback {
+public:
+    boost::json::value Execute(const boost::json::value&) override { return true; }
+};
+
+// ReverseWordsInStream over WebSocket, answering every call-back true.
+class TWebSocketClient {
+public:
+    explicit TWebSocketClient(std::uint16_t port)
+    {
+        FSocket.next_layer().connect({ boost::asio::ip::make_address("127.0.0.1"), port });
+        FSocket.next_layer().set_option(tcp::no_delay(true));
+        FSocket.handshake("127.0.0.1:" + std::to_string(port), "/remoting/ws");
+        FSocket.binary(true);
+    }
+
+    void ReverseWords(const std::string& text)
+    {
+        FSocket.write(boost::asio::buffer(protocol::TFrameWriter(TFrameKind::Call)
+                                              .ShortString("TServerMethods.ReverseWordsInStream")
+                                              .U16(2)
+                                              .Value(TValueKind::Callback, {})
+                                              .Value(TValueKind::Stream, text)
+                                              .Finish()));
+        for (;;) {
+            FBuffer.clear();
+            FSocket.read(FBuffer);
+            const auto kind = static_cast<TFrameKind>(static_cast<const char*>(FBuffer.data().data())[4]);
+            if (kind == TFrameKind::Result)
+                return;
+            if (kind != TFrameKind::Callback)
+                throw std::runtime_error("the call failed");
+            FSocket.write(boost::asio::buffer(FAnswer));
+        }
+    }
+
+private:
+    boost::asio::io_context FIO;
+    websocket::stream<tcp::socket> FSocket { FIO };
+    boost::beast::flat_buffer FBuffer;
+    const std::string FAnswer = protocol::TFrameWriter(TFrameKind::Answer).Bytes("true").Finish();
+};
+
+struct TRates : benchmark::BenchmarkReporter {
+    std::map<std::string, std::vector<double>> perSecond; // in the order of the rounds
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            perSecond[run.run_name.function_name].push_back(run.counters.at("items_per_second"));
+    }
+};
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    wordserver::TServerContainer3 container { wordserver::TServerPorts { 0, 0 } };
+    const auto tcpPort = container.DSTCPServerTransport1.BoundPort();
+    const auto httpPort = container.DSHTTPService1.BoundPort();
+    const auto text = Text();
+
+    auto tcp = [&](benchmark::State& state) {
+        TDBXConnection connection;
+        connection.Open("127.0.0.1", tcpPort);
+        auto command = connection.CreateCommand();
+        command->CommandType = TDBXCommand::ServerMethod;
+        command->Text = "TServerMethods.ReverseWordsInStream";
+        command->Prepare();
+        for (auto _ : state) {
+            command->Parameters()[0].Value().SetCallbackValue(std::make_unique<TTrue>());
+            command->Parameters()[1].Value().SetStream(std::make_shared<rtl::TStringStream>(text), true);
+            command->ExecuteUpdate();
+        }
+        state.SetItemsProcessed(state.iterations() * kWordsPerCall);
+    };
+    auto ws = [&](benchmark::State& state) {
+        TWebSocketClient client(httpPort);
+        for (auto _ : state)
+            client.ReverseWords(text);
+        state.SetItemsProcessed(state.iterations() * kWordsPerCall);
+    };
+    // Many short rounds, each WebSocket next to TCP, so that the machine's changing load touches
+    // both alike; the line gives the medians of the rates and of the per-round ratios.
+    constexpr int kRounds = 21;
+    for (int round = 0; round < kRounds; ++round) {
+        benchmark::RegisterBenchmark("ws", ws)->UseRealTime()->Iterations(3);
+        benchmark::RegisterBenchmark("tcp", tcp)->UseRealTime()->Iterations(3);
+    }
+    TRates rates;
+    benchmark::RunSpecifiedBenchmarks(&rates);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(rates.perSecond["ws"].size(), rates.perSecond["tcp"].size()); ++i)
+        ratios.push_back(rates.perSecond["ws"][i] / rates.perSecond["tcp"][i]);
+    std::printf("ws: callbacks_per_s=%.0f tcp_callbacks_per_s=%.0f vs_tcp=%.2f\n",
+        Median(rates.perSecond["ws"]), Median(rates.perSecond["tcp"]), Median(ratios));
+    return 0;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/role.hpp>
+#include <chrono>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <sys/uio.h>
+
+namespace remoting {
+
+// A blocking TCP stream whose reads and writes run into deadlines, for a synchronous Beast
+// WebSocket stream on top of it: a read waits up to the first-byte wait for its first byte, and
+// from there everything read until Begin is called again has the io time; each write has the io
+// time from Begin (or, outside a read, from the write's start). A wait that runs out fails with
+// boost::asio::error::timed_out, so that a silent or dripping peer cannot hold the thread.
+class TDSDeadlineStream {
+public:
+    using executor_type = boost::asio::ip::tcp::socket::executor_type;
+
+    explicit TDSDeadlineStream(boost::asio::ip::tcp::socket socket);
+
+    // Starts a message: its first byte may take `firstByte`, the rest of it `io`. Zero: for ever.
+    void Begin(std::chrono::milliseconds firstByte, std::chrono::milliseconds io);
+    // What the last wait that ran out was for, in milliseconds.
+    std::chrono::milliseconds LastWait() const { return FLastWait; }
+
+    executor_type get_executor() { return FSocket.get_executor(); }
+    boost::asio::ip::tcp::socket& Socket() { return FSocket; }
+
+    template<class Buffers> std::size_t read_some(const Buffers& buffers, boost::system::error_code& ec)
+    {
+        auto buffer = *boost::asio::buffer_sequence_begin(buffers);
+        return ReadSome(buffer.data(), buffer.size(), ec);
+    }
+    template<class Buffers> std::size_t write_some(const Buffers& buffers, boost::system::error_code& ec)
+    {
+        // A message's header and payload go out in one system call, so in one segment if small.
+        iovec parts[16];
+        std::size_t count = 0;
+        for (auto it = boost::asio::buffer_sequence_begin(buffers);
+             it != boost::asio::buffer_sequence_end(buffers) && count < std::size(parts); ++it) {
+            boost::asio::const_buffer buffer(*it);
+            if (buffer.size() > 0)
+                parts[count++] = { const_cast<void*>(buffer.data()), buffer.size() };
+        }
+        return WriteSome(parts, count, ec);
+    }
+    template<class Buffers> std::size_t read_some(const Buffers& buffers)
+    {
+        boost::system::error_code ec;
+        auto n = read_some(buffers, ec);
+        if (ec)
+            throw boost::system::system_error(ec);
+        return n;
+    }
+    template<class Buffers> std::size_t write_some(const Buffers& buffers)
+    {
+        boost::system::error_code ec;
+        auto n = write_some(buffers, ec);
+        if (ec)
+            throw boost::system::system_error(ec);
+        return n;
+    }
+
+    // Wakes a thread blocked in a read or write from any other thread.
+    void Shutdown() noexcept;
+    void Close() noexcept;
+
+private:
+    using TClock = std::chrono::steady_clock;
+
+    std::size_t ReadSome(void* data, std::size_t size, boost::system::error_code& ec);
+    std::size_t WriteSome(iovec* parts, std::size_t count, boost::system::error_code& ec);
+    // Waits for the events until the deadline (none: for ever); false when it ran out.
+    bool WaitFor(short events, std::optional<TClock::time_point> deadline);
+
+    boost::asio::ip::tcp::socket FSocket;
+    std::chrono::milliseconds FFirstByte { 0 };
+    std::chrono::milliseconds FIO { 0 };
+    std::optional<TClock::time_point> FReadDeadline; // set by the first byte of the message
+    std::optional<TClock::time_point> FWriteDeadline; // set by Begin
+    bool FStarted { false }; // the first byte of the message has come
+    std::chrono::milliseconds FLastWait { 0 };
+    std::mutex FCloseLock; // keeps Shutdown off a descriptor that Close has given back
+};
+
+// Beast ends a WebSocket connection through these, found by argument-dependent lookup.
+void teardown(boost::beast::role_type role, TDSDeadlineStream& stream, boost::system::error_code& ec);
+
+} // namespace remoting

@@ -1,0 +1,258 @@
+#include "platform/remoting/Protocol.h"
+#include "platform/remoting/TDSOriginPolicy.h"
+#include "platform/remoting/tests/ServerFixture.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <optional>
+
+namespace remoting::test {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using boost::asio::ip::tcp;
+using protocol::TFrameKind;
+using protocol::TValueKind;
+
+// A WebSocket client of the protocol over loopback; every read gives up after five seconds.
+class TWebSocketClient {
+public:
+    // Connects and shakes hands; the answer's status when the server refuses the upgrade.
+    std::optional<unsigned> Open(std::uint16_t port, std::optional<std::string> origin,
+        const std::string& path = "/remoting/ws", const std::string& host = {})
+    {
+        FSocket.next_layer().connect({ boost::asio::ip::make_address("127.0.0.1"), port });
+        timeval timeout { 5, 0 };
+        ::setsockopt(FSocket.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        FSocket.set_option(websocket::stream_base::decorator([origin](websocket::request_type& req) {
+            if (origin)
+                req.set(http::field::origin, *origin);
+        }));
+        websocket::response_type res;
+        beast::error_code ec;
+        FSocket.handshake(res, host.empty() ? "127.0.0.1:" + std::to_string(port) : host, path, ec);
+        FSocket.binary(true);
+        if (ec)
+            return res.result_int();
+        return std::nullopt;
+    }
+
+    void Send(const std::string& frame) { FSocket.write(boost::asio::buffer(frame)); }
+    void SendText(const std::string& text)
+    {
+        FSocket.text(true);
+        FSocket.write(boost::asio::buffer(text));
+        FSocket.binary(true);
+    }
+
+    // The next message, or nothing once the server ends the connection.
+    std::optional<std::string> Receive()
+    {
+        beast::flat_buffer buffer;
+        beast::error_code ec;
+        FSocket.read(buffer, ec);
+        if (ec)
+            return std::nullopt;
+        return beast::buffers_to_string(buffer.data());
+    }
+
+    // Calls Words over the text; answers each call-back with what `answer` gives.
+    std::string Words(
+        const std::string& text, const std::function<boost::json::value(const boost::json::value&)>& answer)
+    {
+        Send(protocol::TFrameWriter(TFrameKind::Call)
+                 .ShortString("TTestMethods.Words")
+                 .U16(2)
+                 .Value(TValueKind::Callback, {})
+                 .Value(TValueKind::Stream, text)
+                 .Finish());
+        for (;;) {
+            auto message = Receive();
+            if (!message)
+                return "(closed)";
+            const auto kind = static_cast<TFrameKind>((*message)[4]);
+            const auto body = message->substr(5);
+            if (kind == TFrameKind::Callback) {
+                auto reply = answer(boost::json::parse(body.substr(2)));
+                Send(
+                    protocol::TFrameWriter(TFrameKind::Answer).Bytes(boost::json::serialize(reply)).Finish());
+            } else if (kind == TFrameKind::Result) {
+                return body.substr(5);
+            } else {
+                auto error = protocol::ParseError(body);
+                return std::string(error.className) + ": " + std::string(error.message);
+            }
+        }
+    }
+
+private:
+    boost::asio::io_context FIO;
+    websocket::stream<tcp::socket> FSocket { FIO };
+};
+
+std::string ReverseCall(const std::string& text)
+{
+    return protocol::TFrameWriter(TFrameKind::Call)
+        .ShortString("TTestMethods.Reverse")
+        .U16(1)
+        .Value(TValueKind::String, text)
+        .Finish();
+}
+
+std::string ErrorOf(const std::string& frame)
+{
+    auto error = protocol::ParseError(std::string_view(frame).substr(5));
+    return std::string(error.className) + ": " + std::string(error.message);
+}
+
+class WebSocketTest : public ServerFixture { };
+
+TEST_F(WebSocketTest, CallsAndCallBacksGoOverOneConnectionWithItsOwnSession)
+{
+    TWebSocketClient client;
+    ASSERT_EQ(client.Open(HTTP.BoundPort(), std::nullopt), std::nullopt);
+    int count = 0;
+    EXPECT_EQ(client.Words("one two three four",
+                  [&](const boost::json::value& arg) {
+                      EXPECT_EQ(arg.at("Word").as_string(),
+                          std::vector<const char*>({ "one", "two", "three" })[count]);
+                      return boost::json::value(++count != 3);
+                  }),
+        "true\ntrue\nfalse\n");
+    EXPECT_EQ(count, 3);
+    client.Send(ReverseCall("abc"));
+    EXPECT_EQ(client.Receive()->substr(5),
+        std::string("\x01\x00\x00\x00\x03"
+                    "cba",
+            8));
+    EXPECT_EQ(TTestMethods::Live, 1); // the session's instance, kept between calls
+    EXPECT_EQ(HTTP.WebSocketCount(), 1u);
+}
+
+TEST_F(WebSocketTest, AHandshakeFromAForeignOriginIsRefusedBeforeTheUpgrade)
+{
+    HTTP.Stop();
+    HTTP.OriginPolicy.AllowedOrigins = { "http://app.test:8000" };
+    HTTP.Start();
+    const auto port = HTTP.BoundPort();
+    const auto own = "127.0.0.1:" + std::to_string(port);
+    struct TCase {
+        std::optional<std::string> origin;
+        std::string path;
+        std::optional<unsigned> refusal;
+    } cases[] = {
+        { "http://" + own, "/remoting/ws", std::nullopt },
+        { "HTTP://" + own + "/", "/remoting/ws", std::nullopt },
+        { "http://app.test:8000", "/remoting/ws", std::nullopt },
+        { std::nullopt, "/remoting/ws?x=1", std::nullopt }, // not a browser
+        { "http://evil.test", "/remoting/ws", 403 },
+        { "http://" + own + ".evil.test", "/remoting/ws", 403 },
+        { "http://127.0.0.1:" + std::to_string(port + 1), "/remoting/ws", 403 },
+        { "null", "/remoting/ws", 403 },
+        { "http://app.test:8001", "/remoting/ws", 403 },
+        { "http://" + own, "/remoting/other", 404 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.origin.value_or("(none)") + " " + c.path);
+        TWebSocketClient client;
+        EXPECT_EQ(client.Open(port, c.origin, c.path), c.refusal);
+        if (!c.refusal) {
+            client.Send(ReverseCall("ab"));
+            EXPECT_EQ(client.Receive()->substr(10), "ba");
+        }
+    }
+    EXPECT_TRUE(Eventually([&] { return HTTP.WebSocketCount() == 0; }));
+}
+
+TEST_F(WebSocketTest, MessagesThatAreNotExactlyOneFrameAreRefusedAndEndTheConnection)
+{
+    const auto call = ReverseCall("abc");
+    struct TCase {
+        const char* name;
+        std::function<void(TWebSocketClient&)> send;
+        std::string error;
+    } cases[] = {
+        { "text", [](TWebSocketClient& c) { c.SendText("hello"); },
+            "EProtocolError: A WebSocket message of the protocol must be binary, not text" },
+        { "two frames", [&](TWebSocketClient& c) { c.Send(call + call); },
+            "EProtocolError: A WebSocket message must carry exactly one frame" },
+        { "half a frame", [&](TWebSocketClient& c) { c.Send(call.substr(0, 9)); },
+            "EProtocolError: A WebSocket message must carry exactly one frame" },
+        { "empty", [](TWebSocketClient& c) { c.Send(""); },
+            "EProtocolError: An empty WebSocket message carries no frame" },
+        { "bad kind", [](TWebSocketClient& c) { c.Send(std::string("\0\0\0\1\x63", 5)); },
+            "EProtocolError: " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWebSocketClient client;
+        ASSERT_EQ(client.Open(HTTP.BoundPort(), std::nullopt), std::nullopt);
+        c.send(client);
+        auto answer = client.Receive();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(ErrorOf(*answer).substr(0, c.error.size()), c.error);
+        EXPECT_EQ(client.Receive(), std::nullopt); // closed
+    }
+    // A sound frame whose body does not parse is answered, and the connection goes on.
+    TWebSocketClient client;
+    ASSERT_EQ(client.Open(HTTP.BoundPort(), std::nullopt), std::nullopt);
+    client.Send(std::string("\0\0\0\1\x03", 5));
+    EXPECT_EQ(ErrorOf(*client.Receive()).substr(0, 16), "EProtocolError: ");
+    client.Send(call);
+    EXPECT_EQ(client.Receive()->substr(10), "cba");
+    EXPECT_TRUE(Eventually([&] { return TTestMethods::Live == 1; }));
+}
+
+TEST_F(WebSocketTest, LimitsHoldAsOverTCP)
+{
+    HTTP.Stop();
+    HTTP.MaxWebSocketConnections = 1;
+    HTTP.WebSocketIdleTimeout = std::chrono::milliseconds(300);
+    HTTP.Start();
+    TWebSocketClient first, second;
+    ASSERT_EQ(first.Open(HTTP.BoundPort(), std::nullopt), std::nullopt);
+    EXPECT_EQ(second.Open(HTTP.BoundPort(), std::nullopt), 503u);
+    // The first says nothing: it is cut off after the idle time, and its place is free again.
+    EXPECT_EQ(first.Receive(), std::nullopt);
+    EXPECT_TRUE(Eventually([&] { return HTTP.WebSocketCount() == 0; }));
+    TWebSocketClient third;
+    EXPECT_EQ(third.Open(HTTP.BoundPort(), std::nullopt), std::nullopt);
+}
+
+TEST_F(WebSocketTest, StopEndsAConnectionWaitingForACallBacksAnswer)
+{
+    TWebSocketClient client;
+    ASSERT_EQ(client.Open(HTTP.BoundPort(), std::nullopt), std::nullopt);
+    client.Send(protocol::TFrameWriter(TFrameKind::Call)
+                    .ShortString("TTestMethods.Words")
+                    .U16(2)
+                    .Value(TValueKind::Callback, {})
+                    .Value(TValueKind::Stream, "a b")
+                    .Finish());
+    ASSERT_TRUE(client.Receive()); // the first call-back, left unanswered
+    const auto start = std::chrono::steady_clock::now();
+    Server.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(TTestMethods::Live, 0);
+}
+
+TEST(OriginPolicyTest, ComparesOriginsInTheirNormalForm)
+{
+    EXPECT_EQ(TDSOriginPolicy::Normalized("HTTP://Example.Test:80/"), "http://example.test");
+    EXPECT_EQ(TDSOriginPolicy::Normalized("https://example.test:443"), "https://example.test");
+    EXPECT_EQ(TDSOriginPolicy::Normalized("https://example.test:80"), "https://example.test:80");
+    TDSOriginPolicy policy;
+    EXPECT_TRUE(policy.Allows("http://example.test", "example.test:80", true));
+    EXPECT_FALSE(policy.Allows("http://example.test", "", true));
+    policy.AllowedOrigins = { "*" };
+    EXPECT_TRUE(policy.Allows("http://anywhere.test", "example.test", true));
+}
+
+} // namespace
+} // namespace remoting::test

@@ -1,0 +1,280 @@
+"""The browser client of wordserver, in headless Chromium driven over WebDriver: the page at / of
+the HTTP port, its call-backs over WebSocket, the stop rule, a bad stop value, a long run and a
+server lost in the middle of one. Usage: BrowserTest.py <wordserver program>"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+FIRST_LINE = 'Original: "Once", Reverse: "ecnO"'
+
+
+class Server:
+    """A wordserver on free ports, serving until it is killed."""
+
+    def __init__(self, program):
+        self.process = subprocess.Popen(
+            [program, "--no-console", "--tcp-port", "0", "--http-port", "0"],
+            stdout=subprocess.PIPE, text=True)
+        self.port = None
+        deadline = time.monotonic() + 60
+        while self.port is None and time.monotonic() < deadline:
+            line = self.process.stdout.readline()
+            if not line:
+                raise RuntimeError("wordserver ended before it named its HTTP port")
+            match = re.match(r"HTTP port (\d+)", line)
+            if match:
+                self.port = int(match.group(1))
+        if self.port is None:
+            raise RuntimeError("wordserver did not name its HTTP port")
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGKILL)
+        self.process.wait()
+        self.process.stdout.close()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(60)
+            except subprocess.TimeoutExpired:
+                pass
+        self.kill()
+
+
+def open_browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "chromium"
+    for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--window-size=800,600",
+                 "--user-data-dir=" + profile):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
+    return webdriver.Chrome(service=Service(shutil.which("chromedriver") or "chromedriver"), options=options)
+
+
+class Page:
+    def __init__(self, driver, port):
+        self.driver = driver
+        driver.get(f"http://127.0.0.1:{port}/")
+        self.wait(lambda: self.js("return document.readyState") == "complete")
+        # Counts the WebSocket connections the page opens.
+        self.js("""window.opened = 0; const Base = window.WebSocket;
+                   window.WebSocket = class extends Base {
+                     constructor(...args) { super(...args); ++window.opened; } };""")
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def wait(self, condition, timeout=60, what="the page"):
+        WebDriverWait(self.driver, timeout, poll_frequency=0.02).until(
+            lambda _: condition(), message=f"waiting for {what}")
+
+    def memo(self):
+        return self.js("return document.getElementById('memo').value")
+
+    def set_memo(self, text):
+        self.js("document.getElementById('memo').value = arguments[0]", text)
+
+    def set_stop_after(self, text):
+        edit = self.driver.find_element(By.ID, "stopAfter")
+        edit.clear()
+        edit.send_keys(text)
+
+    def click(self):
+        self.driver.find_element(By.ID, "reverse").click()
+
+    def fresh_list(self):
+        """Leaves one line in the list, so that a new run's lines can be told from the last's."""
+        self.set_memo("a")
+        self.set_stop_after("1")
+        self.click()
+        check(self.message() == "Count: 1" and self.lines() == 1, "a run of one word")
+
+    def wait_for_lines(self, count):
+        """Until more than count lines are listed; fails with the message if one shows first."""
+        self.wait(lambda: self.lines() > count or self.js("return document.getElementById('message').open"),
+                  60, "the first lines")
+        if self.lines() <= count:
+            raise AssertionError("finished too soon to watch: " + self.message())
+
+    def lines(self):
+        return int(self.js("return document.getElementById('list').dataset.lines"))
+
+    def rendered_rows(self):
+        # Read in one step: the rows are redrawn while a run goes on.
+        return self.js("return [...document.querySelectorAll('#list .line')].map((row) => row.textContent)")
+
+    def top_row(self):
+        self.js("document.getElementById('list').scrollTop = 0")
+        time.sleep(0.1)  # one animation frame draws the rows
+        rows = self.rendered_rows()
+        return rows[0] if rows else None
+
+    def message(self):
+        """The text of the message box once it shows; closes it."""
+        self.wait(lambda: self.js("return document.getElementById('message').open"), 120, "the message box")
+        text = self.driver.find_element(By.CSS_SELECTOR, "#message p").text
+        self.driver.find_element(By.CSS_SELECTOR, "#message button").click()
+        return text
+
+
+def many_words(prefix, count):
+    """count words in lines of ten."""
+    return "\n".join(" ".join(f"{prefix}{i}" for i in range(line, min(line + 10, count)))
+                     for line in range(0, count, 10))
+
+
+def check(condition, what):
+    if not condition:
+        raise AssertionError(what)
+
+
+def test_the_form(page):
+    check(page.driver.title == "Reverse Strings Client", "title " + page.driver.title)
+    check(page.memo().startswith("  Once upon a midnight dreary, while I pondered, weak and weary,\n"),
+          "the sample verse: " + page.memo()[:80])
+    check(page.driver.find_element(By.CSS_SELECTOR, "label[for=stopAfter]").text == "Stop after", "caption")
+    check(page.driver.find_element(By.ID, "stopAfter").get_attribute("value") == "10000", "stop value")
+    check(page.driver.find_element(By.ID, "reverse").text == "Reverse Strings", "button caption")
+
+
+def test_stop_after_three_and_the_answer_in_place_of_the_text(page):
+    verse = page.memo()
+    page.set_stop_after("3")
+    page.click()
+    check(page.message() == "Count: 3", "count")
+    check(page.lines() == 3, f"{page.lines()} lines")
+    check(page.top_row() == FIRST_LINE, f"first line {page.top_row()!r}")
+    check(page.rendered_rows()[2] == 'Original: "a", Reverse: "a"', f"third line {page.rendered_rows()}")
+    check(page.memo() == verse.replace("Once upon", "ecnO nopu", 1), "answer " + page.memo()[:80])
+
+
+def test_zero_or_less_never_stops_and_a_second_click_sends_the_answer_back(page):
+    verse = page.memo()
+    counts = []
+    for stop in ("0", "-7"):
+        page.set_stop_after(stop)
+        page.click()
+        counts.append(page.message())
+        check(page.lines() > 1000, f"{page.lines()} lines with {stop}")
+    check(counts[0] == counts[1] == f"Count: {page.lines()}", f"counts {counts}, {page.lines()} lines")
+    check(page.memo() == verse, "reversed twice, the text is back: " + page.memo()[:80])
+
+
+def test_a_non_number_is_refused_before_anything_is_sent(page):
+    verse = page.memo()
+    before = page.lines()
+    opened = page.js("return window.opened")
+    for text in ("abc", "12x", "", "99999999999"):
+        page.set_stop_after(text)
+        page.click()
+        message = page.message()
+        check(message == f"'{text}' is not a valid integer value", "message " + message)
+    check(page.js("return window.opened") == opened, "a connection was opened")
+    check(page.memo() == verse and page.lines() == before, "text or list changed")
+
+
+def test_the_live_list_of_a_long_run(page):
+    words = 20000
+    page.fresh_list()
+    page.set_memo(many_words("w", words))
+    page.set_stop_after("0")
+    page.click()
+    # Mid-run: lines arrive while the call is in progress, the newest in view, few rows drawn.
+    page.wait_for_lines(100)
+    check(page.js("return document.getElementById('reverse').disabled"), "the button is enabled mid-run")
+    rows = page.rendered_rows()
+    check(0 < len(rows) < 100, f"{len(rows)} rows drawn")
+    pair = re.fullmatch(r'Original: "(w\d+)", Reverse: "(\d+w)"', rows[-1])
+    check(pair and pair.group(2) == pair.group(1)[::-1], "row " + rows[-1])
+    check(page.memo().startswith("w0 w1 "), "the text changed mid-run")
+    check(page.message() == f"Count: {words}", "count")
+    check(page.lines() == words, f"{page.lines()} lines")
+    check(page.memo().startswith("0w 1w 2w "), "answer " + page.memo()[:40])
+    check(page.top_row() == 'Original: "w0", Reverse: "0w"', "first row")
+
+
+def test_the_list_draws_only_the_rows_in_view_of_100000(page):
+    rows = page.js("""
+        const box = document.body.appendChild(document.createElement("div"));
+        box.style.cssText = "position: fixed; top: 0; left: 0; width: 300px; height: 200px; overflow-y: auto";
+        return import("/wordlist.js").then(async ({ WordList }) => {
+          const list = new WordList(box);
+          for (let i = 0; i < 100000; ++i) list.add("line " + i);
+          const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+          await frame();
+          const atEnd = [...box.querySelectorAll(".line")].map((row) => row.textContent);
+          box.scrollTop = 50000 * 16;
+          await frame();
+          const inMiddle = [...box.querySelectorAll(".line")].map((row) => row.textContent);
+          box.remove();
+          return [atEnd, inMiddle];
+        });""")
+    at_end, in_middle = rows
+    check(0 < len(at_end) < 30 and at_end[-1] == "line 99999", f"rows at the end {at_end[-3:]} of {len(at_end)}")
+    check(0 < len(in_middle) < 30 and in_middle[0] == "line 50000", f"rows in the middle {in_middle[:3]}")
+
+
+def test_a_lost_connection_shows_an_error_and_leaves_the_text(page, server):
+    text = many_words("x", 20000)
+    page.fresh_list()
+    page.set_memo(text)
+    page.set_stop_after("0")
+    page.click()
+    page.wait_for_lines(100)
+    server.kill()
+    message = page.message()
+    check("lost" in message, "message " + message)
+    check(page.memo() == text, "the text changed")
+    check(page.lines() > 100, "the lines so far are gone")
+    check(not page.js("return document.getElementById('reverse').disabled"), "the button stays disabled")
+
+
+def main():
+    program = sys.argv[1]
+    profile = tempfile.mkdtemp(prefix="browser-test-")
+    server = Server(program)
+    driver = None
+    failures = 0
+    try:
+        driver = open_browser(profile)
+        page = Page(driver, server.port)
+        for test in (test_the_form, test_stop_after_three_and_the_answer_in_place_of_the_text,
+                     test_zero_or_less_never_stops_and_a_second_click_sends_the_answer_back,
+                     test_a_non_number_is_refused_before_anything_is_sent, test_the_live_list_of_a_long_run,
+                     test_the_list_draws_only_the_rows_in_view_of_100000,
+                     lambda page: test_a_lost_connection_shows_an_error_and_leaves_the_text(page, server)):
+            name = getattr(test, "__name__", "test")
+            name = "test_a_lost_connection_shows_an_error_and_leaves_the_text" if name == "<lambda>" else name
+            try:
+                test(page)
+                print("ok  ", name)
+            except Exception:
+                failures += 1
+                print("FAIL", name)
+                traceback.print_exc()
+    finally:
+        if driver:
+            driver.quit()
+        server.stop()
+        shutil.rmtree(profile, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,25 @@
+# Writes a header with the page's files as string constants, the client's sample verse put into
+# the page's text area: run as cmake -DSOURCE_DIR=... -DFORM=... -DOUTPUT=... -P EmbedPages.cmake.
+file(READ "${FORM}" form)
+string(REGEX MATCH "<property name=\"plainText\">[ \n]*<string notr=\"true\">([^<]*)</string>" found "${form}")
+if(NOT found)
+  message(FATAL_ERROR "No sample text in ${FORM}")
+endif()
+set(verse "${CMAKE_MATCH_1}") # XML-escaped already, as HTML wants it
+
+set(header "// Made by EmbedPages.cmake from the files in wordserver/web; do not edit.\n#pragma once\n\n")
+string(APPEND header "namespace wordserver::web {\n\n")
+foreach(entry "index.html;IndexHtml" "remoting.js;RemotingJs" "wordlist.js;WordListJs" "client.js;ClientJs")
+  list(GET entry 0 file)
+  list(GET entry 1 name)
+  file(READ "${SOURCE_DIR}/${file}" text)
+  string(REPLACE "@VERSE@" "${verse}" text "${text}")
+  string(FIND "${text}" ")file\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${file} holds the raw string's end marker")
+  endif()
+  string(APPEND header "inline constexpr const char ${name}[] = R\"file(${text})file\";\n\n")
+endforeach()
+string(APPEND header "} // namespace wordserver::web\n")
+file(WRITE "${OUTPUT}.tmp" "${header}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
