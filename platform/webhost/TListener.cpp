@@ -4,7 +4,6 @@
 #include "platform/webhost/TSession.h"
 
 #include <boost/asio/dispatch.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 
 namespace webhost {
@@ -12,11 +11,11 @@ namespace webhost {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-TListener::TListener(asio::io_context& ioc, const tcp::endpoint& endpoint, TRequestRunner& runner)
-    : FIoc(ioc)
-    , FAcceptor(asio::make_strand(ioc))
+TListener::TListener(const TEventLoops& loops, const tcp::endpoint& endpoint, const TSession::TContext& context)
+    : FLoops(loops)
+    , FAcceptor(loops[0])
     , FRetry(FAcceptor.get_executor())
-    , FRunner(runner)
+    , FContext(context)
 {
     // Failing to open the port is the program's failure, so these throw.
     FAcceptor.open(endpoint.protocol());
@@ -42,9 +41,9 @@ void TListener::Stop()
 
 void TListener::do_accept()
 {
-    // Each connection gets a strand of its own.
-    FAcceptor.async_accept(
-        asio::make_strand(FIoc), boost::beast::bind_front_handler(&TListener::on_accept, shared_from_this()));
+    // The connection's socket belongs to the next loop from the start.
+    asio::io_context& loop = FLoops[FNext++ % FLoops.Count()];
+    FAcceptor.async_accept(loop, boost::beast::bind_front_handler(&TListener::on_accept, shared_from_this()));
 }
 
 void TListener::on_accept(boost::beast::error_code ec, tcp::socket socket)
@@ -60,7 +59,9 @@ void TListener::on_accept(boost::beast::error_code ec, tcp::socket socket)
                 self->do_accept();
         });
     }
-    std::make_shared<TSession>(std::move(socket), FRunner)->Run();
+    // Responses go out whole in one write; nothing is gained by holding back a small one.
+    socket.set_option(tcp::no_delay(true), ec);
+    std::make_shared<TSession>(std::move(socket), FContext)->Run();
     do_accept();
 }
 

@@ -1,18 +1,39 @@
 #include "platform/webhost/TRequestRunner.h"
 
+#include "platform/rtl/TLog.h"
 #include "platform/webhost/TExtension.h"
 
-#include <boost/asio/post.hpp>
+#include <string>
 
 namespace webhost {
 
 TRequestRunner::TRequestRunner(TExtension& extension)
     : FExtension(extension)
-{ }
+{
+    FThreads.reserve(ThreadCount);
+    for (std::size_t i = 0; i < ThreadCount; ++i)
+        FThreads.emplace_back(&TRequestRunner::Work, this);
+}
 
 TRequestRunner::~TRequestRunner()
 {
-    FThreads.join();
+    for (std::size_t i = 0; i < FThreads.size(); ++i)
+        FQueue.Push(nullptr);
+    for (std::thread& thread : FThreads)
+        thread.join();
+}
+
+void TRequestRunner::Work()
+{
+    while (const std::shared_ptr<TControlBlock> block = FQueue.Pop()) {
+        // A request that fails here (out of memory, most likely) must not end the thread: its client
+        // loses the connection when the block goes.
+        try {
+            block->Returned(FExtension.HttpExtensionProc(block->Ecb()));
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("webhost: request failed: ") + e.what());
+        }
+    }
 }
 
 void TRequestRunner::Run(
@@ -23,8 +44,7 @@ void TRequestRunner::Run(
         [ticket, onComplete = std::move(onComplete)](TControlBlock::TResponse response) mutable {
             onComplete(std::move(response), std::move(ticket));
         });
-    boost::asio::post(
-        FThreads, [this, block] { block->Returned(FExtension.HttpExtensionProc(block->Ecb())); });
+    FQueue.Push(std::move(block));
 }
 
 TRequestRunner::TTicket TRequestRunner::NewTicket()

@@ -1,20 +1,23 @@
 #include "platform/webhost/TSession.h"
 
 #include "platform/webhost/Fail.h"
+#include "platform/webhost/TMemoryTrim.h"
+#include "platform/webhost/TSessionSet.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+#include <sys/socket.h>
 
 namespace webhost {
 
 namespace beast = boost::beast;
 namespace http = beast::http;
 
-TSession::TSession(boost::asio::ip::tcp::socket&& socket, TRequestRunner& runner)
+TSession::TSession(boost::asio::ip::tcp::socket&& socket, const TContext& context)
     : FStream(std::move(socket))
-    , FRunner(runner)
+    , FContext(context)
 {
     beast::error_code ec;
     const auto remote = FStream.socket().remote_endpoint(ec);
@@ -23,15 +26,38 @@ TSession::TSession(boost::asio::ip::tcp::socket&& socket, TRequestRunner& runner
     FConnection.LocalPort = local.port();
 }
 
+TSession::~TSession()
+{
+    FContext.Sessions.Remove(this);
+}
+
 void TSession::Run()
 {
-    // The socket's executor is a strand: starting on it keeps every step of the session in order.
+    FContext.Sessions.Add(shared_from_this());
     boost::asio::dispatch(
         FStream.get_executor(), beast::bind_front_handler(&TSession::do_read, shared_from_this()));
 }
 
+void TSession::Stop()
+{
+    // Bytes of a request already in the buffer or the parser mean the request is under way.
+    const bool waiting
+        = FState == TState::Reading && FBuffer.size() == 0 && !(FParser && FParser->got_some());
+    if (!waiting)
+        return; // answered with "Connection: close", then closed
+    // The read stays pending: it sees the client's end, or a request sent before the client saw ours,
+    // which is read and dropped.
+    FState = TState::Closing;
+    beast::error_code ec;
+    FStream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ec);
+    FStream.expires_after(LingerTimeout);
+}
+
 void TSession::do_read()
 {
+    if (FContext.Sessions.Stopping())
+        return do_close();
+    FState = TState::Reading;
     FParser.emplace();
     FParser->body_limit(BodyLimit);
     FStream.expires_after(ReadTimeout);
@@ -41,6 +67,8 @@ void TSession::do_read()
 
 void TSession::on_read(beast::error_code ec, std::size_t)
 {
+    if (FState == TState::Closing)
+        return ec ? FStream.close() : do_linger();
     if (ec == http::error::end_of_stream)
         return do_close();
     if (&ec.category() == &http::make_error_code(http::error::bad_target).category())
@@ -60,54 +88,121 @@ void TSession::do_refuse(beast::error_code ec)
     FResponse.body() = ec.message() + "\n";
     FResponse.keep_alive(false);
     FResponse.prepare_payload();
-    do_write();
+    FSerializer.emplace(FResponse);
+    on_sent();
 }
 
 void TSession::do_call()
 {
     // No timeout while the extension works on the request: it may take as long as it needs.
+    FState = TState::Calling;
     FStream.expires_never();
-    FRunner.Run(FParser->release(), FConnection,
+    FLarge = FLarge || FParser->get().body().size() >= TMemoryTrim::LargeSize;
+    FContext.Runner.Run(FParser->release(), FConnection,
         [self = shared_from_this()](TControlBlock::TResponse response, TRequestRunner::TTicket ticket) {
-            boost::asio::post(self->FStream.get_executor(),
-                [self, response = std::move(response), ticket = std::move(ticket)]() mutable {
-                    self->on_response(std::move(response), std::move(ticket));
-                });
+            self->on_response(std::move(response), std::move(ticket));
         });
 }
 
+// On the thread that completed the request. The loop does not touch the socket, the response or the
+// ticket until on_sent, which this posts.
 void TSession::on_response(TControlBlock::TResponse response, TRequestRunner::TTicket ticket)
 {
     FResponse = std::move(response);
-    // A client whose request was refused (a bad path, verb, escape or size) is not trusted with the
-    // connection any longer; only a page that is not there keeps it.
-    const unsigned status = FResponse.result_int();
-    if (status >= 400 && status < 500 && status != 404)
-        FResponse.keep_alive(false);
     FTicket = std::move(ticket);
-    do_write();
+    if (!KeepsConnection())
+        FResponse.keep_alive(false);
+    FLarge = FLarge || FResponse.body().size() >= TMemoryTrim::LargeSize;
+    FSerializer.emplace(FResponse);
+    SendNow();
+    boost::asio::post(
+        FStream.get_executor(), beast::bind_front_handler(&TSession::on_sent, shared_from_this()));
 }
 
-void TSession::do_write()
+bool TSession::KeepsConnection() const
 {
+    // A client whose request was refused (a bad path, verb, escape or size) is not trusted with the
+    // connection any longer; only a page that is not there keeps it. A host that is stopping keeps
+    // none.
+    const unsigned status = FResponse.result_int();
+    return !(status >= 400 && status < 500 && status != 404) && !FContext.Sessions.Stopping();
+}
+
+// As much of the response as the socket takes without waiting, in one system call for the usual
+// small response. Any failure is left to the loop's write, which meets it again and reports it.
+void TSession::SendNow()
+{
+    constexpr std::size_t MaxPieces = 16;
+    bool blocked = false;
+    beast::error_code ec;
+    while (!blocked && !ec && !FSerializer->is_done()) {
+        FSerializer->next(ec, [this, &blocked](beast::error_code&, const auto& buffers) {
+            iovec pieces[MaxPieces];
+            std::size_t count = 0;
+            for (auto it = boost::asio::buffer_sequence_begin(buffers);
+                 it != boost::asio::buffer_sequence_end(buffers) && count < MaxPieces; ++it) {
+                const boost::asio::const_buffer piece = *it;
+                pieces[count++] = { const_cast<void*>(piece.data()), piece.size() };
+            }
+            msghdr message {};
+            message.msg_iov = pieces;
+            message.msg_iovlen = count;
+            const ssize_t sent
+                = ::sendmsg(FStream.socket().native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent <= 0) {
+                blocked = true;
+                return;
+            }
+            FSerializer->consume(static_cast<std::size_t>(sent));
+        });
+    }
+}
+
+void TSession::on_sent()
+{
+    FState = TState::Writing;
+    if (FSerializer->is_done())
+        return on_write({}, 0);
     FStream.expires_after(ReadTimeout);
-    http::async_write(FStream, FResponse, beast::bind_front_handler(&TSession::on_write, shared_from_this()));
+    http::async_write(
+        FStream, *FSerializer, beast::bind_front_handler(&TSession::on_write, shared_from_this()));
 }
 
 void TSession::on_write(beast::error_code ec, std::size_t)
 {
+    const bool keepAlive = FResponse.keep_alive();
+    // The request is done: its memory goes now, not when the next request comes.
+    FSerializer.reset();
+    FResponse = {};
     FTicket.reset();
+    if (std::exchange(FLarge, false))
+        FContext.Memory.Schedule();
     if (ec)
         return Fail(ec, "write");
-    if (!FResponse.keep_alive())
+    if (!keepAlive)
         return do_close();
     do_read();
 }
 
 void TSession::do_close()
 {
+    FState = TState::Closing;
     beast::error_code ec;
     FStream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ec);
+    FStream.expires_after(LingerTimeout);
+    do_linger();
+}
+
+void TSession::do_linger()
+{
+    // Whatever the client still sends is read and dropped until it closes its side.
+    FBuffer.clear();
+    FStream.async_read_some(
+        FBuffer.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec)
+                return self->FStream.close();
+            self->do_linger();
+        });
 }
 
 } // namespace webhost

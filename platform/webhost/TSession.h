@@ -6,42 +6,75 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/serializer.hpp>
 #include <memory>
 #include <optional>
 
 namespace webhost {
 
+class TMemoryTrim;
+class TSessionSet;
+
 // One client connection: reads a request, hands it to the extension, writes the response it gives,
-// and goes on while the client keeps the connection alive. All of it runs on the connection's strand;
-// the extension's answer, which comes from another thread, is posted onto it.
+// and goes on while the client keeps the connection alive. The connection belongs to one event loop,
+// which runs one thread, so none of it needs a lock. The one step off the loop is the first attempt
+// to send the response: the thread that completes the request makes it, while the loop leaves the
+// socket alone, so that a response that fits into the socket's buffer goes out without another
+// hand-over; whatever remains, and everything after, is the loop's.
 class TSession : public std::enable_shared_from_this<TSession> {
 public:
     // A client that sends nothing for this long, or takes longer to send a request, is dropped.
     static constexpr std::chrono::seconds ReadTimeout { 30 };
     // Request bodies beyond this size are refused.
     static constexpr std::uint64_t BodyLimit = 8 * 1024 * 1024;
+    // A connection the host closes still reads what the client sends meanwhile, for at most this
+    // long: closing a socket with unread bytes would reset the connection, and the client might lose
+    // the response it has not read yet.
+    static constexpr std::chrono::seconds LingerTimeout { 2 };
 
-    TSession(boost::asio::ip::tcp::socket&& socket, TRequestRunner& runner);
+    // What the sessions of one host share.
+    struct TContext {
+        TRequestRunner& Runner;
+        TSessionSet& Sessions;
+        TMemoryTrim& Memory;
+    };
 
+    TSession(boost::asio::ip::tcp::socket&& socket, const TContext& context);
+    ~TSession();
+
+    boost::asio::any_io_executor Executor() { return FStream.get_executor(); }
+
+    // Registers the session with the host and starts reading, on the session's loop.
     void Run();
+    // On the session's loop: a connection that waits for a request closes now; one with a request
+    // under way closes after answering it.
+    void Stop();
 
 private:
+    enum class TState { Reading, Calling, Writing, Closing };
+
     void do_read();
     void on_read(boost::beast::error_code ec, std::size_t bytes);
     void do_refuse(boost::beast::error_code ec);
     void do_call();
     void on_response(TControlBlock::TResponse response, TRequestRunner::TTicket ticket);
-    void do_write();
+    void SendNow();
+    void on_sent();
     void on_write(boost::beast::error_code ec, std::size_t bytes);
     void do_close();
+    void do_linger();
+    bool KeepsConnection() const;
 
     boost::beast::tcp_stream FStream;
     boost::beast::flat_buffer FBuffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> FParser;
     TControlBlock::TResponse FResponse;
+    std::optional<boost::beast::http::response_serializer<boost::beast::http::string_body>> FSerializer;
     TRequestRunner::TTicket FTicket;
-    TRequestRunner& FRunner;
+    TContext FContext;
     TControlBlock::TConnection FConnection;
+    TState FState = TState::Reading;
+    bool FLarge = false; // a large request or response went through since the last trim
 };
 
 } // namespace webhost

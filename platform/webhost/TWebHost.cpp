@@ -1,12 +1,9 @@
 #include "platform/webhost/TWebHost.h"
 
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <future>
-#include <thread>
-#include <vector>
 
 namespace webhost {
 
@@ -14,9 +11,12 @@ namespace asio = boost::asio;
 
 TWebHost::TWebHost(const std::string& extensionPath, unsigned short port)
     : FExtension(std::make_unique<TExtension>(extensionPath))
+    , FLoops(IoThreadCount)
+    , FMemory(FLoops[0])
     , FRunner(*FExtension)
-    , FListener(std::make_shared<TListener>(
-          FIoc, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), port), FRunner))
+    , FListener(
+          std::make_shared<TListener>(FLoops, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), port),
+              TSession::TContext { FRunner, FSessions, FMemory }))
 { }
 
 TWebHost::~TWebHost() = default;
@@ -24,25 +24,26 @@ TWebHost::~TWebHost() = default;
 bool TWebHost::Run()
 {
     std::promise<void> stopRequested;
-    asio::signal_set signals(FIoc, SIGINT, SIGTERM);
+    asio::signal_set signals(FLoops[0], SIGINT, SIGTERM);
     signals.async_wait([&stopRequested](boost::system::error_code, int) { stopRequested.set_value(); });
     FListener->Run();
-    // Sessions waiting for the extension have no operation pending: without this the I/O threads
-    // would end as soon as the listener closes, before the last answers go out.
-    auto work = asio::make_work_guard(FIoc);
 
-    std::vector<std::jthread> threads;
-    for (int i = 0; i < IoThreadCount; ++i)
-        threads.emplace_back([this] { FIoc.run(); });
-
+    FLoops.Start();
     stopRequested.get_future().wait();
-    FListener->Stop();
-    // The network keeps running meanwhile, so that requests the extension finishes while it shuts
-    // down still get their answers.
-    FExtension->Terminate();
-    const bool idle = FRunner.WaitIdle(DrainTimeout);
-    FIoc.stop();
+    const bool idle = Shutdown();
+    FLoops.Stop();
     return idle;
+}
+
+bool TWebHost::Shutdown()
+{
+    FListener->Stop();
+    FSessions.Stop();
+    // The network keeps running meanwhile. Every request already begun gets its answer first (one still
+    // arriving has its read timeout, a response its write timeout); then the extension may end.
+    FSessions.WaitEmpty(TSession::ReadTimeout + DrainTimeout);
+    FExtension->Terminate();
+    return FRunner.WaitIdle(DrainTimeout);
 }
 
 } // namespace webhost
