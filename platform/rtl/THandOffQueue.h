@@ -12,12 +12,12 @@
 namespace rtl {
 
 // A queue that hands items from the threads that produce them to threads that wait to take them.
-// Waking a sleeping thread costs tens of microseconds on a virtual machine, which is more than the
-// work of a small request, so a taker that finds the queue empty first spins for a short while: at
-// most one taker at a time, and only right after it has finished an item, so an idle queue costs
-// nothing. While it spins, an item pushed into the empty queue is left to it instead of waking a
-// sleeper; any further item wakes one, the one that went to sleep last: its processor is the likeliest
-// to be awake still, and its cache warm.
+// Waking a sleeping thread costs tens of microseconds on a virtual machine, more than the work of a
+// small request, so a taker that finds the queue empty first spins for a short while, yielding the
+// processor as it goes: at most one taker at a time, so an idle queue costs nothing and a busy
+// machine loses little. A push still wakes a sleeper, the one that went to sleep last (its processor
+// is the likeliest to be awake, its cache warm): whichever comes first takes the item, and a spinner
+// that is not running at the moment never holds an item up.
 template<class T> class THandOffQueue {
 public:
     static constexpr std::chrono::microseconds SpinTime { 200 };
@@ -27,11 +27,9 @@ public:
         TSleeper* sleeper = nullptr;
         {
             const std::lock_guard lock(FMutex);
-            const bool wasEmpty = FItems.empty();
             FItems.push_back(std::move(item));
             FSize.store(FItems.size(), std::memory_order_seq_cst);
-            // A spinner that stops meanwhile looks at the queue under the lock before it sleeps.
-            if (!(wasEmpty && FSpinning.load(std::memory_order_seq_cst)) && !FSleepers.empty()) {
+            if (!FSleepers.empty()) {
                 sleeper = FSleepers.back();
                 FSleepers.pop_back();
             }
@@ -74,26 +72,18 @@ private:
         std::binary_semaphore Wake { 0 };
     };
 
+    // Spins by yielding the processor: on an idle machine that returns at once, on a busy one it lets
+    // the threads that have work run first, the ones that would hand this queue its next item among
+    // them.
     bool Spin() const
     {
         const auto end = std::chrono::steady_clock::now() + SpinTime;
         do {
-            for (int i = 0; i < 64; ++i) {
-                if (FSize.load(std::memory_order_relaxed) > 0)
-                    return true;
-                Pause();
-            }
+            if (FSize.load(std::memory_order_seq_cst) > 0)
+                return true;
+            std::this_thread::yield();
         } while (std::chrono::steady_clock::now() < end);
         return FSize.load(std::memory_order_seq_cst) > 0;
-    }
-
-    static void Pause()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#else
-        std::this_thread::yield();
-#endif
     }
 
     T TakeLocked()

@@ -40,15 +40,17 @@ void TSession::Run()
 
 void TSession::Stop()
 {
-    // Bytes of a request already in the buffer or the parser mean the request is under way.
-    const bool waiting
-        = FState == TState::Reading && FBuffer.size() == 0 && !(FParser && FParser->got_some());
+    // The thread that completes a request may be starting the next read at this moment.
+    const std::lock_guard lock(FHandOver);
+    // Bytes of a request in the socket, the buffer or the parser mean the request is under way.
+    beast::error_code ec;
+    const bool waiting = FState == TState::Reading && FBuffer.size() == 0 && !(FParser && FParser->got_some())
+        && FStream.socket().available(ec) == 0 && !ec;
     if (!waiting)
         return; // answered with "Connection: close", then closed
     // The read stays pending: it sees the client's end, or a request sent before the client saw ours,
     // which is read and dropped.
     FState = TState::Closing;
-    beast::error_code ec;
     FStream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ec);
     FStream.expires_after(LingerTimeout);
 }
@@ -104,10 +106,13 @@ void TSession::do_call()
         });
 }
 
-// On the thread that completed the request. The loop does not touch the socket, the response or the
-// ticket until on_sent, which this posts.
+// On the thread that completed the request. While the request was away the loop left the socket
+// alone, so this thread has it to itself: it sends what the socket takes at once and, when that was
+// all, finishes the exchange and starts reading the next request here too. The loop does not need to
+// wake up for it; the read's completion runs on the loop as usual.
 void TSession::on_response(TControlBlock::TResponse response, TRequestRunner::TTicket ticket)
 {
+    const std::lock_guard lock(FHandOver);
     FResponse = std::move(response);
     FTicket = std::move(ticket);
     if (!KeepsConnection())
@@ -115,8 +120,11 @@ void TSession::on_response(TControlBlock::TResponse response, TRequestRunner::TT
     FLarge = FLarge || FResponse.body().size() >= TMemoryTrim::LargeSize;
     FSerializer.emplace(FResponse);
     SendNow();
-    boost::asio::post(
-        FStream.get_executor(), beast::bind_front_handler(&TSession::on_sent, shared_from_this()));
+    if (!FSerializer->is_done())
+        return boost::asio::post(
+            FStream.get_executor(), beast::bind_front_handler(&TSession::on_sent, shared_from_this()));
+    // The last step here: from the moment the read is started, the session is the loop's again.
+    Finish();
 }
 
 bool TSession::KeepsConnection() const
@@ -161,8 +169,6 @@ void TSession::SendNow()
 void TSession::on_sent()
 {
     FState = TState::Writing;
-    if (FSerializer->is_done())
-        return on_write({}, 0);
     FStream.expires_after(ReadTimeout);
     http::async_write(
         FStream, *FSerializer, beast::bind_front_handler(&TSession::on_write, shared_from_this()));
@@ -170,18 +176,30 @@ void TSession::on_sent()
 
 void TSession::on_write(beast::error_code ec, std::size_t)
 {
+    if (ec) {
+        Release();
+        return Fail(ec, "write");
+    }
+    Finish();
+}
+
+void TSession::Finish()
+{
     const bool keepAlive = FResponse.keep_alive();
+    Release();
+    if (!keepAlive)
+        return do_close();
+    do_read();
+}
+
+void TSession::Release()
+{
     // The request is done: its memory goes now, not when the next request comes.
     FSerializer.reset();
     FResponse = {};
     FTicket.reset();
     if (std::exchange(FLarge, false))
         FContext.Memory.Schedule();
-    if (ec)
-        return Fail(ec, "write");
-    if (!keepAlive)
-        return do_close();
-    do_read();
 }
 
 void TSession::do_close()

@@ -8,6 +8,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/serializer.hpp>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace webhost {
@@ -17,10 +18,10 @@ class TSessionSet;
 
 // One client connection: reads a request, hands it to the extension, writes the response it gives,
 // and goes on while the client keeps the connection alive. The connection belongs to one event loop,
-// which runs one thread, so none of it needs a lock. The one step off the loop is the first attempt
-// to send the response: the thread that completes the request makes it, while the loop leaves the
-// socket alone, so that a response that fits into the socket's buffer goes out without another
-// hand-over; whatever remains, and everything after, is the loop's.
+// which runs one thread, and the loop leaves the socket alone while the request is in the extension.
+// So the thread that completes the request sends the response itself, and when the socket took it
+// whole, starts reading the next request too: a small request costs the loop one wake-up, for its
+// bytes, and no hand-over back. A response that does not fit is written by the loop.
 class TSession : public std::enable_shared_from_this<TSession> {
 public:
     // A client that sends nothing for this long, or takes longer to send a request, is dropped.
@@ -61,6 +62,8 @@ private:
     void SendNow();
     void on_sent();
     void on_write(boost::beast::error_code ec, std::size_t bytes);
+    void Finish();
+    void Release();
     void do_close();
     void do_linger();
     bool KeepsConnection() const;
@@ -73,6 +76,7 @@ private:
     TRequestRunner::TTicket FTicket;
     TContext FContext;
     TControlBlock::TConnection FConnection;
+    std::mutex FHandOver; // between Stop() and the thread that completes a request
     TState FState = TState::Reading;
     bool FLarge = false; // a large request or response went through since the last trim
 };
