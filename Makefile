@@ -11,7 +11,10 @@ CI      ?=
 SANITIZE ?=
 SOAK_ARGS ?=
 
-CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(if $(CI),-DPROJECT_WERROR=ON,)
+# Every tree is configured through tools/configure-tree, which configures it again when its
+# settings (CI, SANITIZE) change.
+CONFIGURE := tools/configure-tree
+CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DMARROWIND_WERROR=$(if $(CI),ON,OFF)
 
 .PHONY: run test bench fuzz soak deps bench-deps format clean
 
@@ -21,30 +24,23 @@ deps:
 bench-deps: deps
 	@tools/deps tools/bench-packages.txt
 
-build/run/build.ninja: | deps
-	cmake -S . -B build/run $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
-run: deps build/run/build.ninja
+run: deps
+	@$(CONFIGURE) build/run $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
 	@tools/run-app build/run "$(APP)" $(ARGS)
 
-build/test/build.ninja: | deps
-	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DPROJECT_SANITIZE=ON
-
-test: deps build/test/build.ninja
+test: deps
+	@$(CONFIGURE) build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DMARROWIND_SANITIZE=ON
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-build/release/build.ninja: | deps
-	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DPROJECT_BENCH=ON
-
-bench: bench-deps build/release/build.ninja
+bench: bench-deps
+	@$(CONFIGURE) build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DMARROWIND_BENCH=ON -DBUILD_TESTING=OFF
 	cmake --build build/release -j $(JOBS)
 	@tools/run-benches build/release
 
-build/fuzz/build.ninja: | deps
-	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROJECT_FUZZ=ON
-
-fuzz: deps build/fuzz/build.ninja
+fuzz: deps
+	@CC=clang CXX=clang++ $(CONFIGURE) build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DMARROWIND_FUZZ=ON -DBUILD_TESTING=OFF
 	cmake --build build/fuzz -j $(JOBS)
 	@tools/run-fuzzers build/fuzz $(SECONDS)
 
@@ -54,10 +50,9 @@ SOAK_TREE := build/soak$(if $(SANITIZE),-asan,)
 SOAK_ENV := $(if $(SANITIZE),ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp,)
 
-$(SOAK_TREE)/build.ninja: | deps
-	cmake -S . -B $(SOAK_TREE) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(SANITIZE),-DPROJECT_SANITIZE=ON,)
-
-soak: deps $(SOAK_TREE)/build.ninja
+soak: deps
+	@$(CONFIGURE) $(SOAK_TREE) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+		-DMARROWIND_SOAK=ON -DMARROWIND_SANITIZE=$(if $(SANITIZE),ON,OFF)
 	cmake --build $(SOAK_TREE) -j $(JOBS) --target soak
 	@mkdir -p $(SOAK_TREE)/logs
 	$(SOAK_ENV) $(SOAK_TREE)/bin/soak --log-dir $(SOAK_TREE)/logs $(if $(SANITIZE),--sanitized,) $(SOAK_ARGS)

@@ -2,12 +2,12 @@
 // it registers the web module and decides whether requests go through its thread pool.
 
 #include "Orvanel/WebModule.h"
-#include "platform/webhost/HttpExtension.h"
-#include "platform/webhost/TISAPIApplication.h"
+#include "platform/webapp/TISAPIApplication.h"
+#include "platform/webhost/extension/HttpExtension.h"
 
 namespace {
 
-webhost::TISAPIApplication Application([] { return std::make_unique<orvanel::TWebModule53>(); });
+webapp::TISAPIApplication Application([] { return std::make_unique<orvanel::TWebModule53>(); });
 
 } // namespace
 

@@ -8,7 +8,7 @@ TDSHTTPWebDispatcher::TDSHTTPWebDispatcher(remoting::TDSServer& server)
     : FRest(server)
 { }
 
-bool TDSHTTPWebDispatcher::DispatchRequest(webhost::TWebRequest& request, webhost::TWebResponse& response)
+bool TDSHTTPWebDispatcher::DispatchRequest(webapp::TWebRequest& request, webapp::TWebResponse& response)
 {
     try {
         FRest.RESTContext = RESTContext;
@@ -20,7 +20,9 @@ bool TDSHTTPWebDispatcher::DispatchRequest(webhost::TWebRequest& request, webhos
         response.SetStatusCode(static_cast<int>(answer.status));
         response.SetContentType(answer.contentType);
         response.SetContent(answer.body);
-    } catch (const rtl::Exception&) {
+    } catch (const std::exception&) {
+        // The mapping answers every request itself, errors included: what gets here failed around
+        // it (the body could not be read, memory ran out).
         response.SetStatusCode(500);
     }
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/remoting/TDSHTTPWebDispatcher.h"
-#include "platform/webhost/IWebDispatch.h"
+#include "platform/remoting/TRESTDispatcher.h"
+#include "platform/webapp/IWebDispatch.h"
 
 #include <string>
 
@@ -13,10 +13,10 @@ namespace orvanel {
 
 // The remote-method dispatcher as a component of a web module: requests whose method and path match
 // WebDispatch go to the REST mapping of the bound in-process server, under RESTContext.
-class TDSHTTPWebDispatcher : public webhost::IWebDispatch {
+class TDSHTTPWebDispatcher : public webapp::IWebDispatch {
 public:
     struct TWebDispatch {
-        webhost::TMethodType MethodType = webhost::TMethodType::mtAny;
+        webapp::TMethodType MethodType = webapp::TMethodType::mtAny;
         std::string PathInfo;
     };
 
@@ -25,14 +25,14 @@ public:
     TWebDispatch WebDispatch;
     std::string RESTContext = "rest";
 
-    webhost::TMethodType DispatchMethodType() const override { return WebDispatch.MethodType; }
+    webapp::TMethodType DispatchMethodType() const override { return WebDispatch.MethodType; }
     std::string DispatchMask() const override { return WebDispatch.PathInfo; }
     // Always handled: errors of the mapping are answered in its own JSON, and a failure of the
     // remote-method layer itself is a bare 500.
-    bool DispatchRequest(webhost::TWebRequest& request, webhost::TWebResponse& response) override;
+    bool DispatchRequest(webapp::TWebRequest& request, webapp::TWebResponse& response) override;
 
 private:
-    remoting::TDSHTTPWebDispatcher FRest;
+    remoting::TRESTDispatcher FRest;
 };
 
 } // namespace orvanel

@@ -5,7 +5,7 @@
 namespace orvanel {
 
 TWebModule53::TWebModule53()
-    : webhost::TWebModule("WebModule53")
+    : webapp::TWebModule("WebModule53")
     , DefaultHandler(AddAction())
     , DSHTTPWebDispatcher1(DSServer1)
     , DSServerClass1(DSServer1)
@@ -19,7 +19,7 @@ TWebModule53::TWebModule53()
     DSServer1.HideDSAdmin = false;
 
     DSHTTPWebDispatcher1.RESTContext = "rest";
-    DSHTTPWebDispatcher1.WebDispatch.MethodType = webhost::TMethodType::mtAny;
+    DSHTTPWebDispatcher1.WebDispatch.MethodType = webapp::TMethodType::mtAny;
     DSHTTPWebDispatcher1.WebDispatch.PathInfo = "remoting*";
     AddDispatcher(DSHTTPWebDispatcher1);
 
@@ -36,7 +36,7 @@ TWebModule53::~TWebModule53()
 }
 
 void TWebModule53::WebModule53DefaultHandlerAction(
-    webhost::TWebActionItem&, webhost::TWebRequest&, webhost::TWebResponse& response, bool&)
+    webapp::TWebActionItem&, webapp::TWebRequest&, webapp::TWebResponse& response, bool&)
 {
     response.SetContent("<html><heading/><body>Marrowind Server</body></html>");
 }

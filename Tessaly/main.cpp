@@ -1,6 +1,6 @@
 #include "Tessaly/Unit5.h"
-#include "platform/ui/GuardedRun.h"
-#include "platform/ui/TApplication.h"
+#include "platform/ui/application/GuardedRun.h"
+#include "platform/ui/application/TApplication.h"
 
 int main(int argc, char** argv)
 {

@@ -3,7 +3,7 @@
 // comes every 10 ms, so the share of it that a frame takes is what matters.
 
 #include "glowtouch/TTouchForm.h"
-#include "platform/ui/TApplication.h"
+#include "platform/ui/application/TApplication.h"
 #include "touch/TouchWindow.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "bench/TBestTimeReporter.h"
 #include "picstack/StackPictures.h"
 #include "picstack/TForm21.h"
-#include "platform/ui/TApplication.h"
+#include "platform/ui/application/TApplication.h"
 
 #include <QCoreApplication>
 #include <QDir>

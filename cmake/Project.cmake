@@ -1,26 +1,54 @@
 # Shared build settings and the small helpers every folder uses.
+#
+# Layers are kept by the build: a library's only public include directory is a root of its own in
+# the build tree, holding a link to the library's folder at its path from the top
+# (include/<target>/platform/ui/canvas -> platform/ui/canvas), so includes stay root-relative
+# ("platform/ui/canvas/TColor.h") and a target sees the headers of exactly the libraries it links.
 
 add_library(project_options INTERFACE)
 target_compile_options(project_options INTERFACE -Wall -Wextra -Wpedantic
-  $<$<BOOL:${PROJECT_WERROR}>:-Werror>)
-if(PROJECT_SANITIZE)
+  $<$<BOOL:${MARROWIND_WERROR}>:-Werror>)
+if(MARROWIND_SANITIZE)
+  # The vptr check alone may go on after a report (halt_on_error=1, set for every test, still stops
+  # at the first): it probes memory through a pipe, so a server run out of descriptors on purpose
+  # sees every object as having an invalid vptr, and a test of that runs it with halt_on_error=0.
   target_compile_options(project_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined)
+    -fno-sanitize-recover=undefined -fsanitize-recover=vptr)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
-if(PROJECT_FUZZ)
+if(MARROWIND_FUZZ)
   # The libraries a fuzz target links are instrumented too, or libFuzzer would see no coverage in them.
   target_compile_options(project_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
     -fno-omit-frame-pointer)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# project_add_library(name [STATIC|SHARED|INTERFACE] SOURCES ... LIBS ...)
+# project_include_root(target PUBLIC|PRIVATE|INTERFACE [files...]): gives target the include root
+# that exposes the folder being configured, or only the given files of it, and nothing else.
+function(project_include_root target scope)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  set(links ${folder})
+  if(ARGN)
+    list(TRANSFORM ARGN PREPEND ${folder}/ OUTPUT_VARIABLE links)
+  endif()
+  foreach(link IN LISTS links)
+    get_filename_component(parent ${root}/${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(REMOVE ${root}/${link})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${link} ${root}/${link} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
+# project_add_library(name [STATIC|SHARED|INTERFACE] SOURCES ... LIBS ... [HEADERS ...]): a library
+# of the folder being configured; it exposes that folder's headers (an interface library with
+# HEADERS: only those) and links LIBS publicly.
 function(project_add_library name)
-  cmake_parse_arguments(ARG "STATIC;SHARED;INTERFACE" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "STATIC;SHARED;INTERFACE" "" "SOURCES;LIBS;HEADERS" ${ARGN})
   if(ARG_INTERFACE)
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    add_library(${name} INTERFACE ${ARG_SOURCES} ${ARG_HEADERS})
+    project_include_root(${name} INTERFACE ${ARG_HEADERS})
     target_link_libraries(${name} INTERFACE project_options ${ARG_LIBS})
     return()
   endif()
@@ -29,7 +57,7 @@ function(project_add_library name)
     set(kind SHARED)
   endif()
   add_library(${name} ${kind} ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  project_include_root(${name} PUBLIC)
   target_link_libraries(${name} PUBLIC project_options ${ARG_LIBS})
 endfunction()
 
@@ -37,15 +65,21 @@ endfunction()
 function(project_add_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  project_include_root(${name} PRIVATE)
   target_link_libraries(${name} PRIVATE project_options ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY PROJECT_PROGRAMS ${name})
 endfunction()
 
-# project_add_test(name SOURCES ... LIBS ... [GUI] [TIMEOUT s]): a GoogleTest program registered with
-# CTest. GUI tests get a main() that creates the application object, and run on Qt's offscreen platform.
+# project_add_test(name SOURCES ... LIBS ... [GUI] [TIMEOUT s] [ENV VAR=value ...]): a GoogleTest
+# program whose cases CTest lists one by one as <name>.<Suite>.<Case>. GUI tests get a main() that
+# creates the application object, and run on Qt's offscreen platform. Nothing without BUILD_TESTING.
 function(project_add_test name)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  project_include_root(${name} PRIVATE)
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE project_options ${ARG_LIBS} ui_test_main GTest::gmock)
   else()
@@ -53,43 +87,47 @@ function(project_add_test name)
   endif()
   set(env "ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-          "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp")
+          "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp" ${ARG_ENV})
   if(ARG_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+  # The environment goes in through the test launcher, so that the listing of the cases (run by
+  # CTest before the tests, not at build time: under the sanitizers it is slow) sees it too;
+  # GoogleTest's PROPERTIES cannot carry a list of variables.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
+  set(timeout 60)
   if(ARG_TIMEOUT)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    set(timeout ${ARG_TIMEOUT})
   endif()
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT ${timeout})
 endfunction()
 
 # project_add_fuzzer(name SOURCES ... LIBS ...): a libFuzzer target, built only in the fuzz tree.
 function(project_add_fuzzer name)
-  if(NOT PROJECT_FUZZ)
+  if(NOT MARROWIND_FUZZ)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  project_include_root(${name} PRIVATE)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE project_options ${ARG_LIBS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/bin)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz/bin)
 endfunction()
 
 # project_add_bench(name SOURCES ... LIBS ...): a benchmark program that `make bench` runs.
 function(project_add_bench name)
-  if(NOT PROJECT_BENCH)
-    return()
-  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  project_include_root(${name} PRIVATE)
   target_link_libraries(${name} PRIVATE project_options ${ARG_LIBS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench/bin)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench/bin)
 endfunction()
 
 function(project_write_program_list)
   get_property(programs GLOBAL PROPERTY PROJECT_PROGRAMS)
   list(JOIN programs "\n" text)
-  file(WRITE ${CMAKE_BINARY_DIR}/programs.txt "${text}\n")
+  file(WRITE ${PROJECT_BINARY_DIR}/programs.txt "${text}\n")
 endfunction()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/TColor.h"
-#include "platform/ui/TDirect2DCanvas.h"
+#include "platform/ui/canvas/TColor.h"
+#include "platform/ui/canvas/TDirect2DCanvas.h"
 
 namespace glowtouch {
 

@@ -1,7 +1,7 @@
 #include "glowtouch/SwitchKeyboardLayout.h"
 
 #include "platform/rtl/Exception.h"
-#include "platform/ui/KeyboardLayout.h"
+#include "platform/ui/keyboard/KeyboardLayout.h"
 
 #include <QCoreApplication>
 #include <array>

@@ -3,9 +3,9 @@
 // A rounded-rectangle touch button that glows while it is pressed. It turns pressed on a finger's
 // down (and fires OnClick), and normal again when that same finger lifts.
 
-#include "platform/ui/TColor.h"
-#include "platform/ui/TDirect2DCanvas.h"
-#include "platform/ui/Types.h"
+#include "platform/ui/canvas/TColor.h"
+#include "platform/ui/canvas/TDirect2DCanvas.h"
+#include "platform/ui/types/Types.h"
 #include "touch/TouchInput.h"
 
 #include <QString>

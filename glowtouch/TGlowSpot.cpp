@@ -1,8 +1,8 @@
 #include "glowtouch/TGlowSpot.h"
 
 #include "glowtouch/PaintGlow.h"
-#include "touch/ComObject.h"
-#include "touch/TConnectionPoint.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/TConnectionPoint.h"
 
 #include <QWidget>
 #include <chrono>

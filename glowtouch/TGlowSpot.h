@@ -9,12 +9,12 @@
 // keeps the spot (the form's list). Disconnect ends both connections; destroying the spot releases
 // its processors.
 
-#include "platform/ui/TColor.h"
-#include "platform/ui/TDirect2DCanvas.h"
-#include "platform/ui/Types.h"
+#include "platform/com/RefPtr.h"
+#include "platform/com/TRefCounted.h"
+#include "platform/ui/canvas/TColor.h"
+#include "platform/ui/canvas/TDirect2DCanvas.h"
+#include "platform/ui/types/Types.h"
 #include "touch/ManipulationInterfaces.h"
-#include "touch/RefPtr.h"
-#include "touch/TRefCounted.h"
 #include "touch/TouchInput.h"
 
 #include <QString>

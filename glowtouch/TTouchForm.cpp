@@ -2,9 +2,9 @@
 
 #include "glowtouch/SwitchKeyboardLayout.h"
 #include "platform/rtl/FloatControl.h"
-#include "platform/ui/ID2D1HwndRenderTarget.h"
-#include "platform/ui/TApplication.h"
-#include "platform/ui/TTouchKeyboard.h"
+#include "platform/ui/application/TApplication.h"
+#include "platform/ui/canvas/ID2D1HwndRenderTarget.h"
+#include "platform/ui/keyboard/TTouchKeyboard.h"
 #include "touch/TouchWindow.h"
 #include "ui_TTouchForm.h"
 

@@ -12,7 +12,7 @@
 
 #include "glowtouch/TGlowButton.h"
 #include "glowtouch/TGlowSpot.h"
-#include "platform/ui/TDirect2DCanvas.h"
+#include "platform/ui/canvas/TDirect2DCanvas.h"
 #include "touch/TTouchMessage.h"
 
 #include <QWidget>

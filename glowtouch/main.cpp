@@ -1,6 +1,6 @@
 // The multi-touch glow demo: one full-screen window of glowing spots under the fingers.
 #include "glowtouch/TTouchForm.h"
-#include "platform/ui/TApplication.h"
+#include "platform/ui/application/TApplication.h"
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "imagestrip/TImagesList.h"
-#include "platform/ui/Gestures.h"
+#include "platform/ui/gesture/core/Gestures.h"
 
 #include <QImage>
 #include <QWidget>

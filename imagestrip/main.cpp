@@ -1,7 +1,7 @@
 // The image strip: the JPEG pictures of the current folder in a panel that a sideways pan scrolls.
 #include "imagestrip/Unit31.h"
-#include "platform/ui/GuardedRun.h"
-#include "platform/ui/TApplication.h"
+#include "platform/ui/application/GuardedRun.h"
+#include "platform/ui/application/TApplication.h"
 
 int main(int argc, char** argv)
 {

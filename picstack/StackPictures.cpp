@@ -1,7 +1,7 @@
 #include "picstack/StackPictures.h"
 
-#include "platform/ui/FantScaler.h"
-#include "platform/ui/TImageDecoder.h"
+#include "platform/ui/imaging/FantScaler.h"
+#include "platform/ui/imaging/TImageDecoder.h"
 
 #include <algorithm>
 #include <atomic>

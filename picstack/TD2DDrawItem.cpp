@@ -1,10 +1,10 @@
 #include "picstack/TD2DDrawItem.h"
 
-#include "platform/ui/D2DDrawing.h"
-#include "platform/ui/D2DMatrix.h"
-#include "platform/ui/TApplication.h"
-#include "touch/ComObject.h"
-#include "touch/TConnectionPoint.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/TConnectionPoint.h"
+#include "platform/ui/application/TApplication.h"
+#include "platform/ui/d2d/D2DMatrix.h"
+#include "platform/ui/d2ddraw/D2DDrawing.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -10,12 +10,12 @@
 // synchronously.
 
 #include "picstack/Events.h"
-#include "platform/ui/D2DTypes.h"
-#include "platform/ui/ID2D1Bitmap.h"
-#include "platform/ui/ID2D1DrawingStateBlock.h"
-#include "platform/ui/ID2D1SolidColorBrush.h"
-#include "platform/ui/TDirect2DCanvas.h"
-#include "platform/ui/TRectangleGeometry.h"
+#include "platform/ui/canvas/ID2D1SolidColorBrush.h"
+#include "platform/ui/canvas/TDirect2DCanvas.h"
+#include "platform/ui/d2d/D2DTypes.h"
+#include "platform/ui/d2d/TRectangleGeometry.h"
+#include "platform/ui/d2ddraw/ID2D1Bitmap.h"
+#include "platform/ui/d2ddraw/ID2D1DrawingStateBlock.h"
 #include "touch/ManipulationInterfaces.h"
 
 #include <QObject>

@@ -9,7 +9,7 @@
 #include "picstack/Events.h"
 #include "picstack/TD2DDrawItem.h"
 #include "picstack/TMyD2DPanel.h"
-#include "platform/ui/D2DTypes.h"
+#include "platform/ui/d2d/D2DTypes.h"
 
 #include <QList>
 #include <QWidget>

@@ -11,7 +11,7 @@
 // time would.
 
 #include "picstack/Events.h"
-#include "platform/ui/TDirect2DCanvas.h"
+#include "platform/ui/canvas/TDirect2DCanvas.h"
 
 #include <QWidget>
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include "picstack/TForm21.h"
 #include "platform/rtl/FloatControl.h"
-#include "platform/ui/TApplication.h"
+#include "platform/ui/application/TApplication.h"
 
 int main(int argc, char** argv)
 {

@@ -8,19 +8,45 @@
 // in radians per millisecond. Every event is raised synchronously from inside the call that fed
 // the processor.
 
+#include "platform/com/ComObject.h"
+#include "platform/com/Guid.h"
+#include "platform/com/IConnectionPoint.h"
+#include "platform/com/IUnknown.h"
+#include "platform/com/RefPtr.h"
+#include "platform/com/TConnectionPoint.h"
+#include "platform/com/TRefCounted.h"
 #include "touch/Clock.h"
-#include "touch/Guid.h"
-#include "touch/IUnknown.h"
-#include "touch/RefPtr.h"
 
 #include <cstdint>
 
 namespace touch {
 
-inline constexpr CLSID CLSID_ManipulationProcessor
-    = { 0x0D4067A7, 0x0A23, 0x4371, { 0xA9, 0xE1, 0x6B, 0xBE, 0x5C, 0xEF, 0x7E, 0x62 } };
-inline constexpr CLSID CLSID_InertiaProcessor
-    = { 0xB0DED0B9, 0xE4CB, 0x4A13, { 0xB9, 0x64, 0xEC, 0xF5, 0xA7, 0x3B, 0x59, 0x99 } };
+// The processors are objects of the platform's object runtime; the touch layer and its callers use
+// the runtime's names as their own.
+using com::CLSID;
+using com::CoCreateInstance;
+using com::CoRegisterClassObject;
+using com::CoRevokeClassObject;
+using com::CreateComObject;
+using com::E_FAIL;
+using com::E_NOINTERFACE;
+using com::ECOMError;
+using com::GUID;
+using com::GUIDToString;
+using com::IConnectionPoint;
+using com::IConnectionPointContainer;
+using com::IID;
+using com::IUnknown;
+using com::QueryInterface;
+using com::RefPtr;
+using com::REGDB_E_CLASSNOTREG;
+using com::SysErrorMessage;
+using com::TRefCounted;
+
+// Defined beside the registration of the two classes (ProcessorClasses.cpp): a program that names
+// a class identifier links that unit, and with it the registration, from the static library.
+extern const CLSID CLSID_ManipulationProcessor;
+extern const CLSID CLSID_InertiaProcessor;
 inline constexpr IID IID__IManipulationEvents
     = { 0xB7E609CF, 0xA1BC, 0x484F, { 0xB5, 0x50, 0xED, 0x24, 0x7C, 0x82, 0x32, 0x27 } };
 
@@ -39,20 +65,20 @@ public:
         = 0;
 };
 
-// One event interface's connections. Each connection holds a reference to its sink.
-class IConnectionPoint : public IUnknown {
-public:
-    // Connects a sink that implements _IManipulationEvents; answers its cookie, or 0 if refused.
-    virtual std::uint32_t Advise(IUnknown* sink) = 0;
-    // Ends the connection of the cookie and releases its sink; false if there is no such connection.
-    virtual bool Unadvise(std::uint32_t cookie) = 0;
-};
+// The connections of a processor's _IManipulationEvents sinks.
+using TConnectionPoint = com::TConnectionPoint<_IManipulationEvents>;
 
-class IConnectionPointContainer : public IUnknown {
-public:
-    // The connection point of the event interface iid, or nothing.
-    virtual RefPtr<IConnectionPoint> FindConnectionPoint(const IID& iid) = 0;
-};
+// Connects sink to the _IManipulationEvents connection point of source; answers the cookie, or 0 if
+// any step fails.
+inline std::uint32_t ConnectEvents(IUnknown* source, IUnknown* sink)
+{
+    return com::ConnectEvents(source, IID__IManipulationEvents, sink);
+}
+// Ends the connection of the cookie on source; false if there was none.
+inline bool DisconnectEvents(IUnknown* source, std::uint32_t cookie)
+{
+    return com::DisconnectEvents(source, IID__IManipulationEvents, cookie);
+}
 
 // Turns the contacts of one manipulated object into translation, scale and rotation.
 class IManipulationProcessor : public IUnknown {

@@ -6,10 +6,10 @@
 // see TInertiaAxis for the elastic margins. Setting any value defines a new glide, which starts at
 // the moment of the latest setting and runs from the initial origin.
 
+#include "platform/com/TConnectionPoint.h"
+#include "platform/com/TRefCounted.h"
 #include "touch/ManipulationInterfaces.h"
-#include "touch/TConnectionPoint.h"
 #include "touch/TInertiaAxis.h"
-#include "touch/TRefCounted.h"
 
 #include <limits>
 

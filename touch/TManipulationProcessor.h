@@ -6,9 +6,9 @@
 // Started comes with the first contact down, Completed with the last one up; cumulative values
 // count from Started. Adding or lifting a contact moves the centroid but is no motion.
 
+#include "platform/com/TConnectionPoint.h"
+#include "platform/com/TRefCounted.h"
 #include "touch/ManipulationInterfaces.h"
-#include "touch/TConnectionPoint.h"
-#include "touch/TRefCounted.h"
 #include "touch/TVelocityTracker.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 #include "visdates/MainForm.h"
 
-#include "platform/ui/DateTimeFormat.h"
-#include "platform/ui/TApplication.h"
+#include "platform/ui/application/TApplication.h"
+#include "platform/ui/dates/DateTimeFormat.h"
 #include "ui_MainForm.h"
 
 namespace visdates {

@@ -1,4 +1,4 @@
-#include "platform/ui/TApplication.h"
+#include "platform/ui/application/TApplication.h"
 #include "vislist/MainForm.h"
 
 int main(int argc, char** argv)

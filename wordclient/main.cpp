@@ -1,5 +1,5 @@
-#include "platform/ui/GuardedRun.h"
-#include "platform/ui/TApplication.h"
+#include "platform/ui/application/GuardedRun.h"
+#include "platform/ui/application/TApplication.h"
 #include "wordclient/CommandLine.h"
 #include "wordclient/MainForm.h"
 

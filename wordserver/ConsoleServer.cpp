@@ -1,11 +1,14 @@
 #include "wordserver/ConsoleServer.h"
 
+#include "platform/net/TDescriptorLimit.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/TLog.h"
 #include "wordserver/EscapeKey.h"
 #include "wordserver/TRawTerminal.h"
 #include "wordserver/TStopSignals.h"
 
 #include <charconv>
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <poll.h>
@@ -71,6 +74,24 @@ void WaitForEscape(int input, const TStopSignals& signals)
     }
 }
 
+// Descriptors that the server holds besides its connections: listeners, event loops, the console.
+constexpr std::uint64_t kOwnDescriptors = 64;
+
+// Says so when the descriptor limit leaves the TCP transport short of its MaxConnections; the
+// banner stays as it is, so the note goes to the log, or to standard error while the log is off.
+void ReportDescriptorShortfall(std::uint64_t limit, const TServerContainer3& container)
+{
+    const auto connections = container.DSTCPServerTransport1.MaxConnections;
+    const auto note = net::TDescriptorLimit::Shortfall(
+        limit, connections + kOwnDescriptors, "MaxConnections " + std::to_string(connections));
+    if (note.empty())
+        return;
+    if (rtl::TLog::Enabled())
+        rtl::TLog::Write(note);
+    else
+        std::cerr << note << std::endl;
+}
+
 } // namespace
 
 TConsoleOptions ParseArguments(int argc, const char* const* argv)
@@ -94,6 +115,7 @@ TConsoleOptions ParseArguments(int argc, const char* const* argv)
 void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
 {
     TStopSignals signals; // before the server's threads exist, so that they inherit the mask
+    const auto descriptors = net::TDescriptorLimit::RaiseToHard();
     auto container = std::make_unique<TServerContainer3>(options.ports);
     auto& server = container->DSServer1;
     struct TStopGuard {
@@ -105,9 +127,12 @@ void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
     out << "TCP/IP port " << container->DSTCPServerTransport1.BoundPort() << std::endl;
     out << "HTTP port " << container->DSHTTPService1.BoundPort() << std::endl;
     server.Start();
-    if (options.noConsole)
+    if (options.noConsole) {
+        ReportDescriptorShortfall(descriptors, *container);
         return signals.Wait();
+    }
     out << "Press ESC to stop the server" << std::endl;
+    ReportDescriptorShortfall(descriptors, *container);
     WaitForEscape(STDIN_FILENO, signals);
 }
 

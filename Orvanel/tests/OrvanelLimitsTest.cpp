@@ -1,14 +1,19 @@
-// Orvanel behind webhost, over loopback: a request that is refused ends its connection.
+// Orvanel behind webhost, over loopback: a request that is refused ends its connection, hostile
+// requests get a clear answer, and running out of descriptors does not end the host.
 
 #include "platform/webhost/tests/THostProcess.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <thread>
+#include <vector>
 
 using namespace webhost::testing;
 
@@ -49,6 +54,49 @@ int Responses(const std::string& text)
     return count;
 }
 
+// A client that holds its connection: it sends, then reads until `until` has come (five seconds at
+// most).
+class THeldClient {
+public:
+    explicit THeldClient(unsigned short port)
+    {
+        FSocket.connect({ boost::asio::ip::make_address("127.0.0.1"), port });
+        timeval timeout { 5, 0 };
+        ::setsockopt(FSocket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+
+    void Send(const std::string& bytes) { boost::asio::write(FSocket, boost::asio::buffer(bytes)); }
+
+    std::string ReadUntil(const std::string& until)
+    {
+        char buffer[4096];
+        while (FRead.find(until) == std::string::npos) {
+            const auto n = ::recv(FSocket.native_handle(), buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            FRead.append(buffer, static_cast<std::size_t>(n));
+        }
+        return FRead;
+    }
+
+private:
+    boost::asio::io_context FIO;
+    boost::asio::ip::tcp::socket FSocket { FIO };
+    std::string FRead;
+};
+
+// webhost with Orvanel under a descriptor limit set by the shell: "-n 64" sets the soft and the hard
+// limit, "-Sn 64" the soft one alone. Out of descriptors, the vptr check of the sanitizers cannot
+// probe memory (it needs a pipe) and reports every object: such reports must not end the host.
+std::vector<std::string> UnderLimit(const std::string& limit)
+{
+    return { "-c",
+        "ulimit " + limit + " && UBSAN_OPTIONS=\"$UBSAN_OPTIONS:halt_on_error=0\" exec \"$0\" \"$@\"",
+        WEBHOST_PROGRAM, ORVANEL_LIBRARY, "--port", "0" };
+}
+
+const std::string PageEnd = "</html>";
+
 class OrvanelLimitsTest : public ::testing::Test {
 protected:
     THostProcess Host { WEBHOST_PROGRAM, { ORVANEL_LIBRARY, "--port", "0" } };
@@ -81,4 +129,79 @@ TEST_F(OrvanelLimitsTest, ARefusedRequestEndsTheConnection)
         EXPECT_TRUE(closed);
         EXPECT_EQ(Responses(answer), c.ends ? 1 : 2);
     }
+}
+
+TEST_F(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
+{
+    const std::string reverse = "/remoting/rest/TServerMethods/ReverseString";
+    const std::string transform = "/remoting/rest/TServerMethods/TransformString";
+    auto post = [](const std::string& target, const std::string& body) {
+        return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
+            + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    struct TCase {
+        const char* what;
+        std::string request;
+        const char* status;
+        const char* body; // the start of the body
+    };
+    const TCase cases[] = {
+        { "a byte that starts nothing", post(reverse, "[\"\xff\"]"), "HTTP/1.1 400 ", "{\"error\":\"" },
+        { "an overlong slash", post(reverse, "[\"\xc0\xaf\"]"), "HTTP/1.1 400 ", "{\"error\":\"" },
+        { "beyond U+10FFFF", post(reverse, "[\"\xf4\x90\x80\x80\"]"), "HTTP/1.1 400 ", "{\"error\":\"" },
+        { "a sequence cut short", post(reverse, "[\"\xe2\x82\"]"), "HTTP/1.1 400 ", "{\"error\":\"" },
+        { "an overlong three-byte slash", post(reverse, "[\"\xe0\x80\xaf\"]"), "HTTP/1.1 400 ",
+            "{\"error\":\"" },
+        { "invalid UTF-8 to TransformString", post(transform, "[\"\xff\"]"), "HTTP/1.1 400 ",
+            "{\"error\":\"" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool closed = false;
+        const auto answer = Exchange(Host.Port(), c.request, closed);
+        EXPECT_TRUE(answer.starts_with(c.status)) << answer.substr(0, 40);
+        const auto end = answer.find("\r\n\r\n");
+        EXPECT_TRUE(end != std::string::npos && answer.substr(end + 4).starts_with(c.body)) << answer;
+        EXPECT_NE(
+            Exchange(Host.Port(), Request("GET", reverse + "/ok", true), closed).find(R"({"result":["ko"]})"),
+            std::string::npos)
+            << "the host is down";
+    }
+}
+
+// The stock soft limit of 1024 is far below the hard one: the host raises its own.
+TEST(OrvanelDescriptorTest, TheHostRaisesItsSoftDescriptorLimit)
+{
+    THostProcess host("/bin/sh", UnderLimit("-Sn 64"));
+    std::vector<std::unique_ptr<THeldClient>> clients;
+    for (int i = 0; i < 150; ++i) {
+        clients.push_back(std::make_unique<THeldClient>(host.Port()));
+        clients.back()->Send(Request("GET", "/"));
+    }
+    int answered = 0;
+    for (auto& client : clients) {
+        if (client->ReadUntil(PageEnd).find(PageEnd) == std::string::npos)
+            break; // the rest would wait in vain too
+        ++answered;
+    }
+    EXPECT_EQ(answered, 150);
+}
+
+// Out of descriptors, the host waits for them instead of ending, and serves again once they are free.
+TEST(OrvanelDescriptorTest, RunningOutOfDescriptorsLeavesTheHostUp)
+{
+    THostProcess host("/bin/sh", UnderLimit("-n 64"));
+    std::vector<std::unique_ptr<THeldClient>> held;
+    for (int i = 0; i < 80; ++i)
+        held.push_back(std::make_unique<THeldClient>(host.Port()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // accepted until descriptors ran out
+    std::vector<std::unique_ptr<THeldClient>> waiting;
+    for (int i = 0; i < 3; ++i) {
+        waiting.push_back(std::make_unique<THeldClient>(host.Port()));
+        waiting.back()->Send(Request("GET", "/remoting/rest/TServerMethods/ReverseString/ab", true));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    held.clear();
+    for (auto& client : waiting)
+        EXPECT_NE(client->ReadUntil("]}").find(R"({"result":["ba"]})"), std::string::npos);
 }

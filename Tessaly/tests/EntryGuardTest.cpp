@@ -1,5 +1,5 @@
 #include "platform/rtl/Exception.h"
-#include "platform/ui/GuardedRun.h"
+#include "platform/ui/application/GuardedRun.h"
 
 #include <functional>
 #include <gtest/gtest.h>

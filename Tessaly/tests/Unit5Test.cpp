@@ -1,8 +1,8 @@
 #include "Tessaly/Unit5.h"
 
-#include "platform/ui/TApplication.h"
-#include "platform/ui/TMonthCalendar.h"
-#include "platform/ui/tests/CalendarCell.h"
+#include "platform/ui/application/TApplication.h"
+#include "platform/ui/dates/TMonthCalendar.h"
+#include "platform/ui/dates/tests/CalendarCell.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

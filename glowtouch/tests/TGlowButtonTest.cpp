@@ -1,6 +1,6 @@
 #include "glowtouch/TGlowButton.h"
 
-#include "platform/ui/TImageRenderTarget.h"
+#include "platform/ui/canvas/TImageRenderTarget.h"
 
 #include <gtest/gtest.h>
 

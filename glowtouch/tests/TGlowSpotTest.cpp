@@ -1,8 +1,8 @@
 #include "glowtouch/TGlowSpot.h"
 
-#include "platform/ui/TImageRenderTarget.h"
+#include "platform/com/ComObject.h"
+#include "platform/ui/canvas/TImageRenderTarget.h"
 #include "touch/Clock.h"
-#include "touch/ComObject.h"
 #include "touch/TInertiaProcessor.h"
 
 #include <QWidget>

@@ -1,12 +1,12 @@
 #include "glowtouch/TTouchForm.h"
 
 #include "glowtouch/SwitchKeyboardLayout.h"
+#include "platform/com/ComObject.h"
 #include "platform/rtl/Exception.h"
-#include "platform/ui/ID2D1HwndRenderTarget.h"
-#include "platform/ui/KeyboardLayout.h"
-#include "platform/ui/TApplication.h"
-#include "platform/ui/TTouchKeyboard.h"
-#include "touch/ComObject.h"
+#include "platform/ui/application/TApplication.h"
+#include "platform/ui/canvas/ID2D1HwndRenderTarget.h"
+#include "platform/ui/keyboard/KeyboardLayout.h"
+#include "platform/ui/keyboard/TTouchKeyboard.h"
 #include "touch/TManipulationProcessor.h"
 #include "touch/TouchWindow.h"
 

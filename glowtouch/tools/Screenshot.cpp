@@ -3,8 +3,8 @@
 // Xvfb: tools/glowtouch-screenshot docs/glowtouch.png
 
 #include "glowtouch/TTouchForm.h"
-#include "platform/ui/TApplication.h"
-#include "platform/ui/TTouchKeyboard.h"
+#include "platform/ui/application/TApplication.h"
+#include "platform/ui/keyboard/TTouchKeyboard.h"
 
 #include <QLineEdit>
 #include <QPointingDevice>

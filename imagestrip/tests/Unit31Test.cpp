@@ -1,8 +1,8 @@
 #include "imagestrip/Unit31.h"
 
-#include "platform/ui/TApplication.h"
-#include "platform/ui/TImage.h"
-#include "platform/ui/TPanel.h"
+#include "platform/ui/application/TApplication.h"
+#include "platform/ui/gesture/TPanel.h"
+#include "platform/ui/picture/TImage.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,11 +3,11 @@
 // Processors that record what they are told, registered in place of the real ones for a test, so
 // that the hand-over from manipulation to inertia can be checked by its numbers.
 
-#include "touch/ComObject.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/TRefCounted.h"
 #include "touch/ManipulationInterfaces.h"
 #include "touch/TInertiaProcessor.h"
 #include "touch/TManipulationProcessor.h"
-#include "touch/TRefCounted.h"
 
 #include <map>
 #include <string>

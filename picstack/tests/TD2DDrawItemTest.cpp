@@ -1,10 +1,10 @@
 #include "picstack/TD2DDrawItem.h"
 
 #include "picstack/tests/FakeProcessors.h"
-#include "platform/ui/D2DDrawing.h"
-#include "platform/ui/D2DMatrix.h"
-#include "platform/ui/TImageRenderTarget.h"
-#include "touch/ComObject.h"
+#include "platform/com/ComObject.h"
+#include "platform/ui/canvas/TImageRenderTarget.h"
+#include "platform/ui/d2d/D2DMatrix.h"
+#include "platform/ui/d2ddraw/D2DDrawing.h"
 
 #include <QTest>
 #include <QTimer>

@@ -2,8 +2,8 @@
 
 #include "picstack/Errors.h"
 #include "picstack/PictureFiles.h"
-#include "platform/ui/D2DMatrix.h"
-#include "platform/ui/TApplication.h"
+#include "platform/ui/application/TApplication.h"
+#include "platform/ui/d2d/D2DMatrix.h"
 #include "touch/Clock.h"
 #include "touch/TouchWindow.h"
 

@@ -1,6 +1,6 @@
 #include "picstack/TMyD2DPanel.h"
 
-#include "platform/ui/ID2D1HwndRenderTarget.h"
+#include "platform/ui/canvas/ID2D1HwndRenderTarget.h"
 #include "touch/TouchWindow.h"
 
 #include <QMouseEvent>

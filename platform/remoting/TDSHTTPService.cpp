@@ -3,6 +3,7 @@
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDSServer.h"
+#include "platform/rtl/TLog.h"
 
 #include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
@@ -49,13 +50,28 @@ bool EndsConnection(unsigned status)
     return status >= 400 && status < 500 && status != 404;
 }
 
+// Runs a loop until it is stopped. A handler that throws is the last thing that may fail: it is
+// logged and the loop goes on serving its other connections.
+void RunLoop(net::io_context& loop)
+{
+    for (;;) {
+        try {
+            loop.run();
+            return;
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("http: event loop: ") + e.what());
+        } catch (...) {
+            rtl::TLog::Write("http: event loop: unknown error");
+        }
+    }
+}
+
 } // namespace
 
 // One HTTP connection: read a request, answer it, and again while the client keeps the connection.
 class THTTPSession : public std::enable_shared_from_this<THTTPSession> {
 public:
-    THTTPSession(
-        tcp::socket&& socket, const TDSHTTPWebDispatcher& dispatcher, std::chrono::milliseconds timeout)
+    THTTPSession(tcp::socket&& socket, const TRESTDispatcher& dispatcher, std::chrono::milliseconds timeout)
         : FStream(std::move(socket))
         , FDispatcher(dispatcher)
         , FTimeout(timeout)
@@ -91,13 +107,27 @@ private:
         if (ec)
             return Answer(11, false, JSONError(400, "Malformed HTTP request: " + ec.message()));
         auto& req = FParser->get();
-        TDSHTTPRequest request { std::string_view(req.method_string()), std::string_view(req.target()),
-            req.body() };
-        auto answer = FDispatcher.Handles(request.target)
-            ? FDispatcher.Dispatch(request)
-            : JSONError(404, "Path " + std::string(request.target.substr(0, 200)) + " not found");
+        auto answer = AnswerTo(req);
         const bool keepAlive = req.keep_alive() && !EndsConnection(answer.status);
         Answer(req.version(), keepAlive, std::move(answer));
+    }
+
+    TDSHTTPResponse AnswerTo(const http::request<http::string_body>& req)
+    {
+        // The last resort: whatever a request makes fail, its client gets an answer and the event loop
+        // goes on.
+        try {
+            TDSHTTPRequest request { std::string_view(req.method_string()), std::string_view(req.target()),
+                req.body() };
+            return FDispatcher.Handles(request.target)
+                ? FDispatcher.Dispatch(request)
+                : JSONError(404, "Path " + std::string(request.target.substr(0, 200)) + " not found");
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("http: request failed: ") + e.what());
+        } catch (...) {
+            rtl::TLog::Write("http: request failed with an unknown error");
+        }
+        return { 500, "application/json", R"({"error":"Internal server error"})" };
     }
 
     void Answer(unsigned version, bool keepAlive, TDSHTTPResponse answer)
@@ -126,7 +156,7 @@ private:
     beast::flat_buffer FBuffer;
     std::optional<http::request_parser<http::string_body>> FParser;
     http::response<http::string_body> FResponse;
-    const TDSHTTPWebDispatcher& FDispatcher;
+    const TRESTDispatcher& FDispatcher;
     std::chrono::milliseconds FTimeout;
 };
 
@@ -135,7 +165,7 @@ private:
 class THTTPListener : public std::enable_shared_from_this<THTTPListener> {
 public:
     THTTPListener(tcp::acceptor acceptor, std::vector<std::unique_ptr<net::io_context>>& loops,
-        const TDSHTTPWebDispatcher& dispatcher, std::chrono::milliseconds timeout)
+        const TRESTDispatcher& dispatcher, std::chrono::milliseconds timeout)
         : FAcceptor(std::move(acceptor))
         , FRetry(FAcceptor.get_executor())
         , FLoops(loops)
@@ -146,7 +176,13 @@ public:
     void DoAccept()
     {
         auto& loop = *FLoops[FNext++ % FLoops.size()];
-        FAcceptor.async_accept(loop, beast::bind_front_handler(&THTTPListener::OnAccept, shared_from_this()));
+        try {
+            FAcceptor.async_accept(
+                loop, beast::bind_front_handler(&THTTPListener::OnAccept, shared_from_this()));
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("http: accept: ") + e.what());
+            DoRetry();
+        }
     }
 
 private:
@@ -156,22 +192,32 @@ private:
             return;
         if (ec) {
             // Out of descriptors, most likely: wait a little rather than spin.
-            FRetry.expires_after(std::chrono::milliseconds(50));
-            return FRetry.async_wait([self = shared_from_this()](beast::error_code e) {
-                if (!e)
-                    self->DoAccept();
-            });
+            rtl::TLog::Write("http: accept: " + ec.message());
+            return DoRetry();
         }
-        socket.set_option(tcp::no_delay(true), ec);
-        std::make_shared<THTTPSession>(std::move(socket), FDispatcher, FTimeout)->Run();
+        try {
+            socket.set_option(tcp::no_delay(true), ec);
+            std::make_shared<THTTPSession>(std::move(socket), FDispatcher, FTimeout)->Run();
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("http: connection dropped: ") + e.what());
+        }
         DoAccept();
+    }
+
+    void DoRetry()
+    {
+        FRetry.expires_after(std::chrono::milliseconds(50));
+        FRetry.async_wait([self = shared_from_this()](beast::error_code e) {
+            if (!e)
+                self->DoAccept();
+        });
     }
 
     tcp::acceptor FAcceptor;
     net::steady_timer FRetry;
     std::vector<std::unique_ptr<net::io_context>>& FLoops;
     std::size_t FNext { 0 };
-    const TDSHTTPWebDispatcher& FDispatcher;
+    const TRESTDispatcher& FDispatcher;
     std::chrono::milliseconds FTimeout;
 };
 
@@ -196,9 +242,17 @@ void TDSHTTPService::Start()
     FDispatcher.RESTContext = RESTContext;
     auto count = ThreadCount ? ThreadCount : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     std::vector<std::unique_ptr<net::io_context>> loops;
-    for (unsigned i = 0; i < count; ++i)
-        loops.push_back(std::make_unique<net::io_context>(1));
     beast::error_code ec;
+    try {
+        for (unsigned i = 0; i < count; ++i) {
+            loops.push_back(std::make_unique<net::io_context>(1));
+            // A loop sets up its reactor (three descriptors) for its first socket; done here, the
+            // failure is Start's, not that of an accept when descriptors have run out.
+            tcp::socket setUp(*loops.back());
+        }
+    } catch (const boost::system::system_error& e) {
+        throw ESocketError("Could not set up the HTTP service's event loops: " + e.code().message());
+    }
     auto address = net::ip::make_address(BindAddress, ec);
     if (ec)
         throw ESocketError("Invalid bind address \"" + BindAddress + "\": " + ec.message());
@@ -222,7 +276,7 @@ void TDSHTTPService::Start()
     for (auto& loop : FLoops) {
         // Keep a loop running while it has no connection yet.
         FWork.push_back(std::make_unique<TWorkGuard>(loop->get_executor()));
-        FThreads.emplace_back([raw = loop.get()] { raw->run(); });
+        FThreads.emplace_back([raw = loop.get()] { RunLoop(*raw); });
     }
 }
 

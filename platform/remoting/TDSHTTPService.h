@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/remoting/TDSHTTPWebDispatcher.h"
 #include "platform/remoting/TDSTransport.h"
+#include "platform/remoting/TRESTDispatcher.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -18,7 +18,7 @@ namespace remoting {
 class TDSServer;
 class THTTPListener;
 
-// HTTP/1.1 access to the server's classes through the REST mapping of TDSHTTPWebDispatcher, on
+// HTTP/1.1 access to the server's classes through the REST mapping of TRESTDispatcher, on
 // asynchronous Beast connections served by a few threads, each with an event loop of its own. Every
 // read and write has a deadline (ReadTimeout), so a client that sends half a request, or nothing, is
 // cut off. It starts and stops with its server like any transport; Active is kept as a stored setting
@@ -42,7 +42,7 @@ public:
 
 private:
     TDSServer& FServer;
-    TDSHTTPWebDispatcher FDispatcher;
+    TRESTDispatcher FDispatcher;
     mutable std::mutex FLock;
     using TWorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
     std::vector<std::unique_ptr<boost::asio::io_context>> FLoops; // one per thread

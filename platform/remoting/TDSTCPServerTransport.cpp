@@ -4,6 +4,7 @@
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSTCPConnection.h"
+#include "platform/rtl/TLog.h"
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
@@ -108,7 +109,7 @@ void TDSTCPServerTransport::Start()
     FRunning = true;
     FIO.restart();
     DoAccept();
-    FAcceptThread = std::thread([this] { FIO.run(); });
+    FAcceptThread = std::thread([this] { RunListener(); });
 }
 
 void TDSTCPServerTransport::Stop()
@@ -129,7 +130,8 @@ void TDSTCPServerTransport::Stop()
         connections.swap(FConnections);
     }
     for (auto& slot : connections)
-        slot->connection->Shutdown();
+        if (slot->connection)
+            slot->connection->Shutdown();
     connections.clear(); // joins every thread, then frees the connection
 }
 
@@ -148,6 +150,21 @@ std::size_t TDSTCPServerTransport::ConnectionCount() const
     return count;
 }
 
+void TDSTCPServerTransport::RunListener() noexcept
+{
+    // A handler that throws is logged and the listener goes on: no client may end the server.
+    for (;;) {
+        try {
+            FIO.run();
+            return;
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("tcp: listener: ") + e.what());
+        } catch (...) {
+            rtl::TLog::Write("tcp: listener: unknown error");
+        }
+    }
+}
+
 void TDSTCPServerTransport::DoAccept()
 {
     FAcceptor->async_accept(FConnectionContext,
@@ -160,6 +177,7 @@ void TDSTCPServerTransport::OnAccept(const boost::system::error_code& ec, tcp::s
         return;
     if (ec) {
         // Out of descriptors, most likely: wait a little rather than spin.
+        rtl::TLog::Write("tcp: accept: " + ec.message());
         FRetryTimer->expires_after(std::chrono::milliseconds(50));
         FRetryTimer->async_wait([this](const boost::system::error_code& e) {
             if (!e)
@@ -167,40 +185,78 @@ void TDSTCPServerTransport::OnAccept(const boost::system::error_code& ec, tcp::s
         });
         return;
     }
-    ReapFinished();
-    if (auto live = ConnectionCount(); live >= MaxConnections) {
-        Refuse(std::move(socket), live);
-        return DoAccept();
+    try {
+        ReapFinished();
+        if (auto live = ConnectionCount(); live >= MaxConnections) {
+            EServerBusy busy("The server is serving its limit of " + std::to_string(live)
+                + " connections; try again later");
+            Refuse(socket, protocol::ErrorFrame(busy.ClassName(), busy.Message()));
+        } else {
+            Serve(socket);
+        }
+    } catch (const std::exception& e) {
+        // No thread or no memory for the connection: the client is told, and the listener goes on.
+        rtl::TLog::Write(std::string("tcp: connection refused: ") + e.what());
+        EServerBusy busy(std::string("The server cannot serve another connection now (") + e.what()
+            + "); try again later");
+        if (socket.is_open())
+            RefuseQuietly(socket, protocol::ErrorFrame(busy.ClassName(), busy.Message()));
     }
+    DoAccept();
+}
+
+void TDSTCPServerTransport::Serve(tcp::socket& socket)
+{
     auto slot = std::make_unique<TConnectionSlot>();
-    slot->connection = std::make_unique<TDSTCPConnection>(
-        FServer, std::move(socket), static_cast<std::size_t>(std::max(1, BufferKBSize)) * 1024);
-    slot->connection->SetTimeouts(IdleTimeout, ReadTimeout);
     auto* raw = slot.get();
-    {
-        std::lock_guard lock(FLock);
-        FConnections.push_back(std::move(slot));
-    }
+    // The thread starts first and waits for its connection: when no thread can be had, the socket
+    // is still here to tell the client why.
     raw->thread = std::thread([this, raw] {
-        raw->connection->Run();
+        raw->ready.wait(false);
+        if (raw->connection)
+            raw->connection->Run();
         raw->finished = true;
         // Join the thread now rather than at the next accept: its stack is not held meanwhile.
         boost::asio::post(FIO, [this] { ReapFinished(); });
     });
-    DoAccept();
+    // Lets the thread go whatever happens below; declared after the slot, so it runs before the
+    // slot's destructor would join the thread.
+    struct TRelease {
+        TConnectionSlot& slot;
+        ~TRelease()
+        {
+            slot.ready = true;
+            slot.ready.notify_one();
+        }
+    } release { *raw };
+    {
+        std::lock_guard lock(FLock);
+        FConnections.push_back(std::move(slot));
+    }
+    raw->connection = std::make_unique<TDSTCPConnection>(
+        FServer, std::move(socket), static_cast<std::size_t>(std::max(1, BufferKBSize)) * 1024);
+    raw->connection->SetTimeouts(IdleTimeout, ReadTimeout);
 }
 
-void TDSTCPServerTransport::Refuse(tcp::socket socket, std::size_t live)
+void TDSTCPServerTransport::Refuse(tcp::socket& socket, const std::string& frame)
 {
-    EServerBusy busy(
-        "The server is serving its limit of " + std::to_string(live) + " connections; try again later");
     // The accepted socket belongs to the connections' context, which never runs: the refusal waits
     // on the listener's loop.
     boost::system::error_code ec;
     const auto family = socket.local_endpoint(ec).protocol();
     tcp::socket own(FIO);
     own.assign(family, socket.release(ec), ec);
-    std::make_shared<TRefusal>(std::move(own))->Run(protocol::ErrorFrame(busy.ClassName(), busy.Message()));
+    std::make_shared<TRefusal>(std::move(own))->Run(frame);
+}
+
+void TDSTCPServerTransport::RefuseQuietly(tcp::socket& socket, const std::string& frame) noexcept
+{
+    // Short of memory or threads: no waiting for the client's end, just the frame and the close.
+    boost::system::error_code ec;
+    socket.non_blocking(true, ec);
+    socket.write_some(boost::asio::buffer(frame), ec);
+    socket.shutdown(tcp::socket::shutdown_both, ec);
+    socket.close(ec);
 }
 
 void TDSTCPServerTransport::ReapFinished()

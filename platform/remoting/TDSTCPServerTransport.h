@@ -52,14 +52,18 @@ private:
     struct TConnectionSlot {
         std::unique_ptr<TDSTCPConnection> connection;
         std::thread thread;
+        std::atomic<bool> ready { false }; // the connection is in place (or will never be)
         std::atomic<bool> finished { false };
         ~TConnectionSlot();
     };
 
+    void RunListener() noexcept;
     void DoAccept();
     void OnAccept(const boost::system::error_code& ec, boost::asio::ip::tcp::socket socket);
+    void Serve(boost::asio::ip::tcp::socket& socket);
     void ReapFinished();
-    void Refuse(boost::asio::ip::tcp::socket socket, std::size_t live);
+    void Refuse(boost::asio::ip::tcp::socket& socket, const std::string& frame);
+    static void RefuseQuietly(boost::asio::ip::tcp::socket& socket, const std::string& frame) noexcept;
 
     TDSServer& FServer;
     // Holds the connections' sockets and is never run: a socket belongs to the event loop of its

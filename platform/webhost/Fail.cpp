@@ -1,8 +1,10 @@
 #include "platform/webhost/Fail.h"
 
+#include "platform/rtl/TLog.h"
+
 #include <boost/asio/error.hpp>
 #include <boost/beast/core/error.hpp>
-#include <cstdio>
+#include <string>
 
 namespace webhost {
 
@@ -11,7 +13,9 @@ void Fail(boost::beast::error_code ec, const char* what)
     if (ec == boost::asio::error::operation_aborted || ec == boost::beast::error::timeout
         || ec == boost::asio::error::connection_reset || ec == boost::asio::error::eof)
         return;
-    std::fprintf(stderr, "webhost: %s: %s\n", what, ec.message().c_str());
+    // Through the log, which holds back a line that repeats: out of descriptors, accept fails every
+    // 50 ms.
+    rtl::TLog::Write(std::string("webhost: ") + what + ": " + ec.message());
 }
 
 } // namespace webhost

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/webhost/HttpExtension.h"
+#include "platform/webhost/extension/HttpExtension.h"
 
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>

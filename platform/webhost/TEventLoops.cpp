@@ -1,6 +1,29 @@
 #include "platform/webhost/TEventLoops.h"
 
+#include "platform/rtl/TLog.h"
+
+#include <string>
+
 namespace webhost {
+
+namespace {
+
+void RunLoop(boost::asio::io_context& loop) noexcept
+{
+    // A handler that throws is logged and the loop goes on: no client may end the server.
+    for (;;) {
+        try {
+            loop.run();
+            return;
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("webhost: event loop: ") + e.what());
+        } catch (...) {
+            rtl::TLog::Write("webhost: event loop: unknown error");
+        }
+    }
+}
+
+} // namespace
 
 TEventLoops::TEventLoops(std::size_t count)
 {
@@ -19,7 +42,7 @@ void TEventLoops::Start()
 {
     for (auto& loop : FLoops) {
         FWork.push_back(boost::asio::make_work_guard(*loop));
-        FThreads.emplace_back([raw = loop.get()] { raw->run(); });
+        FThreads.emplace_back([raw = loop.get()] { RunLoop(*raw); });
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/webhost/HttpExtension.h"
+#include "platform/webhost/extension/HttpExtension.h"
 
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "platform/webhost/TListener.h"
 
+#include "platform/rtl/TLog.h"
 #include "platform/webhost/Fail.h"
 #include "platform/webhost/TSession.h"
 
@@ -11,7 +12,8 @@ namespace webhost {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-TListener::TListener(const TEventLoops& loops, const tcp::endpoint& endpoint, const TSession::TContext& context)
+TListener::TListener(
+    const TEventLoops& loops, const tcp::endpoint& endpoint, const TSession::TContext& context)
     : FLoops(loops)
     , FAcceptor(loops[0])
     , FRetry(FAcceptor.get_executor())
@@ -61,7 +63,11 @@ void TListener::on_accept(boost::beast::error_code ec, tcp::socket socket)
     }
     // Responses go out whole in one write; nothing is gained by holding back a small one.
     socket.set_option(tcp::no_delay(true), ec);
-    std::make_shared<TSession>(std::move(socket), FContext)->Run();
+    try {
+        std::make_shared<TSession>(std::move(socket), FContext)->Run();
+    } catch (const std::exception& e) {
+        rtl::TLog::Write(std::string("webhost: connection dropped: ") + e.what());
+    }
     do_accept();
 }
 

@@ -26,10 +26,20 @@ TRequestRunner::~TRequestRunner()
 void TRequestRunner::Work()
 {
     while (const std::shared_ptr<TControlBlock> block = FQueue.Pop()) {
-        // A request that fails here (out of memory, most likely) must not end the thread: its client
-        // loses the connection when the block goes.
+        // An extension is C code to the host, but a C++ one may still let an exception through:
+        // the request then ends as failed, and the thread serves the next one.
+        DWORD status = HSE_STATUS_ERROR;
         try {
-            block->Returned(FExtension.HttpExtensionProc(block->Ecb()));
+            status = FExtension.HttpExtensionProc(block->Ecb());
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("webhost: the extension failed: ") + e.what());
+        } catch (...) {
+            rtl::TLog::Write("webhost: the extension failed with an unknown error");
+        }
+        // Completing may fail too (out of memory, most likely); its client loses the connection
+        // when the block goes.
+        try {
+            block->Returned(status);
         } catch (const std::exception& e) {
             rtl::TLog::Write(std::string("webhost: request failed: ") + e.what());
         }

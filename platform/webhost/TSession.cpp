@@ -1,5 +1,6 @@
 #include "platform/webhost/TSession.h"
 
+#include "platform/rtl/TLog.h"
 #include "platform/webhost/Fail.h"
 #include "platform/webhost/TMemoryTrim.h"
 #include "platform/webhost/TSessionSet.h"
@@ -99,6 +100,29 @@ void TSession::do_call()
     // No timeout while the extension works on the request: it may take as long as it needs.
     FState = TState::Calling;
     FStream.expires_never();
+    try {
+        hand_over();
+    } catch (const std::exception& e) {
+        // The last resort: the request could not reach the extension, so the host answers it.
+        rtl::TLog::Write(std::string("webhost: request failed: ") + e.what());
+        do_fail();
+    }
+}
+
+void TSession::do_fail()
+{
+    FResponse = {};
+    FResponse.result(http::status::internal_server_error);
+    FResponse.set(http::field::content_type, "application/json");
+    FResponse.body() = R"({"error":"Internal server error"})";
+    FResponse.keep_alive(false);
+    FResponse.prepare_payload();
+    FSerializer.emplace(FResponse);
+    on_sent();
+}
+
+void TSession::hand_over()
+{
     FLarge = FLarge || FParser->get().body().size() >= TMemoryTrim::LargeSize;
     FContext.Runner.Run(FParser->release(), FConnection,
         [self = shared_from_this()](TControlBlock::TResponse response, TRequestRunner::TTicket ticket) {

@@ -58,6 +58,8 @@ private:
     void on_read(boost::beast::error_code ec, std::size_t bytes);
     void do_refuse(boost::beast::error_code ec);
     void do_call();
+    void hand_over();
+    void do_fail();
     void on_response(TControlBlock::TResponse response, TRequestRunner::TTicket ticket);
     void SendNow();
     void on_sent();

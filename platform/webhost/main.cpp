@@ -1,7 +1,9 @@
 // webhost [<extension.so>] [--port N]: a web server that loads one extension and hands it every
 // request. Without an extension it loads Orvanel.so from the build's library folder.
 
+#include "platform/net/TDescriptorLimit.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/TLog.h"
 #include "platform/webhost/TWebHost.h"
 
 #include <boost/system/system_error.hpp>
@@ -66,6 +68,11 @@ int main(int argc, char** argv)
             webhost::TWebHost::DefaultPort);
         return 2;
     }
+    // Its standard error is the host's log; a line that repeats (out of descriptors, say) is held
+    // back and counted.
+    rtl::TLog::Enable(true);
+    // Every connection costs a descriptor, and the stock soft limit of 1024 is far below the hard one.
+    net::TDescriptorLimit::RaiseToHard();
     try {
         webhost::TWebHost host(arguments->Extension, arguments->Port);
         std::printf("webhost: %s on http://127.0.0.1:%u/\n", arguments->Extension.c_str(), host.Port());

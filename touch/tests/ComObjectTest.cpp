@@ -1,6 +1,6 @@
-#include "touch/ComObject.h"
+#include "platform/com/ComObject.h"
 
-#include "touch/TConnectionPoint.h"
+#include "platform/com/TConnectionPoint.h"
 #include "touch/TInertiaProcessor.h"
 #include "touch/tests/RecordingSink.h"
 

@@ -2,8 +2,8 @@
 
 // A sink that writes down every event it receives, for the processor tests.
 
+#include "platform/com/TRefCounted.h"
 #include "touch/ManipulationInterfaces.h"
-#include "touch/TRefCounted.h"
 
 #include <functional>
 #include <vector>

@@ -1,6 +1,6 @@
+#include "platform/com/ComObject.h"
+#include "platform/com/TConnectionPoint.h"
 #include "platform/rtl/Exception.h"
-#include "touch/ComObject.h"
-#include "touch/TConnectionPoint.h"
 #include "touch/TInertiaAxis.h"
 #include "touch/tests/RecordingSink.h"
 

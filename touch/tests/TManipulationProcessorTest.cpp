@@ -1,8 +1,8 @@
 #include "touch/TManipulationProcessor.h"
 
+#include "platform/com/ComObject.h"
+#include "platform/com/TConnectionPoint.h"
 #include "platform/rtl/Exception.h"
-#include "touch/ComObject.h"
-#include "touch/TConnectionPoint.h"
 #include "touch/tests/RecordingSink.h"
 
 #include <cmath>

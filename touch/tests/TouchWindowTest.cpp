@@ -2,7 +2,7 @@
 #include "touch/TouchWindow.h"
 
 #include "platform/rtl/Exception.h"
-#include "platform/ui/TApplication.h"
+#include "platform/ui/application/TApplication.h"
 #include "touch/TTouchMessage.h"
 
 #include <QCoreApplication>

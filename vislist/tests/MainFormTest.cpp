@@ -1,6 +1,6 @@
 #include "vislist/MainForm.h"
 
-#include "platform/ui/TApplication.h"
+#include "platform/ui/application/TApplication.h"
 
 #include <QListWidget>
 #include <QPushButton>

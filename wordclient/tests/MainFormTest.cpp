@@ -1,7 +1,7 @@
 #include "wordclient/MainForm.h"
 
 #include "platform/rtl/CodePage.h"
-#include "platform/ui/TApplication.h"
+#include "platform/ui/application/TApplication.h"
 #include "wordclient/CommandLine.h"
 #include "wordclient/tests/Reference.h"
 #include "wordclient/tests/StringServer.h"

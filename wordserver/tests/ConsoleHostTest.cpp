@@ -1,11 +1,14 @@
+#include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDBXCommand.h"
 #include "platform/remoting/TDBXConnection.h"
+#include "platform/remoting/tests/RawClient.h"
 #include "wordserver/tests/ConsoleProcess.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
 #include <regex>
 #include <termios.h>
+#include <thread>
 
 namespace wordserver::test {
 namespace {
@@ -102,6 +105,67 @@ TEST(ConsoleHostTest, SignalsStopTheServerCleanly)
     EXPECT_EQ(headless.WaitForExit(200ms), -1);
     headless.Signal(SIGTERM);
     EXPECT_EQ(headless.WaitForExit(), 0);
+}
+
+// Out of descriptors, the server waits for them instead of ending, and serves again once they are
+// free; it raises its soft limit as far as it may and says when even that is too low.
+TEST(ConsoleHostTest, RunningOutOfDescriptorsLeavesTheServerUp)
+{
+    using remoting::test::RawClient;
+    ConsoleProcess server(TInput::Terminal, FreePorts, 64);
+    const auto output = server.ReadUntil("(raise it with ulimit -n)");
+    std::smatch ports;
+    ASSERT_TRUE(std::regex_search(output, ports, std::regex("TCP/IP port ([0-9]+)\nHTTP port ([0-9]+)\n")))
+        << output;
+    const auto tcpPort = static_cast<std::uint16_t>(std::stoi(ports[1]));
+    const auto httpPort = static_cast<std::uint16_t>(std::stoi(ports[2]));
+    EXPECT_NE(
+        output.find(Prompt + "The descriptor limit of 64 is below the 4160 that MaxConnections 4096 need"),
+        std::string::npos)
+        << output;
+
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 80; ++i)
+        held.push_back(std::make_unique<RawClient>(tcpPort));
+    std::this_thread::sleep_for(300ms); // the server accepts until its descriptors run out
+    std::vector<std::unique_ptr<RawClient>> waiting;
+    for (int i = 0; i < 3; ++i) {
+        waiting.push_back(std::make_unique<RawClient>(httpPort));
+        waiting.back()->Send("GET /remoting/rest/TServerMethods/ReverseString/ab HTTP/1.1\r\nHost: x\r\n"
+                             "Connection: close\r\n\r\n");
+    }
+    EXPECT_EQ(server.WaitForExit(500ms), -1) << "the server ended out of descriptors";
+
+    held.clear();
+    for (auto& client : waiting)
+        EXPECT_NE(client->ReadToEnd().find("{\"result\":[\"ba\"]}"), std::string::npos);
+    EXPECT_EQ(Reverse(tcpPort, u"again"), u"niaga");
+}
+
+// The stock soft limit of 1024 is far below the hard one: the server raises its own.
+TEST(ConsoleHostTest, RaisesItsSoftDescriptorLimit)
+{
+    using remoting::test::RawClient;
+    ConsoleProcess server(TInput::Terminal, FreePorts, 64, true);
+    const auto output = server.ReadUntil(Prompt);
+    const auto port = BannerPort(output);
+    ASSERT_NE(port, 0) << output;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    const auto prepare = remoting::protocol::TFrameWriter(remoting::protocol::TFrameKind::Prepare)
+                             .Bytes("TServerMethods.ReverseString")
+                             .Finish();
+    for (int i = 0; i < 150; ++i) {
+        clients.push_back(std::make_unique<RawClient>(port));
+        clients.back()->Send(prepare);
+    }
+    int answered = 0;
+    for (auto& client : clients) {
+        const auto frame = client->ReadSome(); // a small frame comes in one piece
+        if (frame.size() < 5 || frame[4] != static_cast<char>(remoting::protocol::TFrameKind::Signature))
+            break; // the rest would wait in vain too
+        ++answered;
+    }
+    EXPECT_EQ(answered, 150);
 }
 
 TEST(ConsoleHostTest, BadOptionsAreReported)

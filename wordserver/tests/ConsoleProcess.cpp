@@ -1,10 +1,12 @@
 #include "wordserver/tests/ConsoleProcess.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -13,8 +15,21 @@ namespace wordserver::test {
 
 namespace {
 
-[[noreturn]] void Exec(const std::vector<std::string>& args)
+[[noreturn]] void Exec(const std::vector<std::string>& args, unsigned softLimit, bool softOnly)
 {
+    if (softLimit != 0) {
+        rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = softLimit;
+        if (!softOnly)
+            limit.rlim_max = softLimit;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        // Out of descriptors, the vptr check cannot probe memory (it needs a pipe) and reports every
+        // object it looks at: those reports must not end the program. Every other check still does.
+        const char* options = std::getenv("UBSAN_OPTIONS");
+        const std::string recovering = std::string(options ? options : "") + ":halt_on_error=0";
+        ::setenv("UBSAN_OPTIONS", recovering.c_str(), 1);
+    }
     std::vector<char*> argv { const_cast<char*>(WORDSERVER_PATH) };
     for (const auto& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -25,12 +40,13 @@ namespace {
 
 } // namespace
 
-ConsoleProcess::ConsoleProcess(TInput input, const std::vector<std::string>& args)
+ConsoleProcess::ConsoleProcess(
+    TInput input, const std::vector<std::string>& args, unsigned softLimit, bool softOnly)
 {
     if (input == TInput::Terminal) {
         FPid = ::forkpty(&FFd, nullptr, nullptr, nullptr);
         if (FPid == 0)
-            Exec(args);
+            Exec(args, softLimit, softOnly);
     } else {
         int pipeFds[2];
         if (::pipe(pipeFds) != 0)
@@ -41,7 +57,7 @@ ConsoleProcess::ConsoleProcess(TInput input, const std::vector<std::string>& arg
             ::dup2(devNull, STDIN_FILENO);
             ::dup2(pipeFds[1], STDOUT_FILENO);
             ::close(pipeFds[0]);
-            Exec(args);
+            Exec(args, softLimit, softOnly);
         }
         ::close(pipeFds[1]);
         FFd = pipeFds[0];

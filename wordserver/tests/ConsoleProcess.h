@@ -13,7 +13,10 @@ class ConsoleProcess {
 public:
     enum class TInput { Terminal, DevNull };
 
-    ConsoleProcess(TInput input, const std::vector<std::string>& args);
+    // A softLimit other than 0 becomes the program's soft limit on open descriptors, and its hard limit
+    // too unless softOnly.
+    ConsoleProcess(
+        TInput input, const std::vector<std::string>& args, unsigned softLimit = 0, bool softOnly = false);
     ~ConsoleProcess();
     ConsoleProcess(const ConsoleProcess&) = delete;
     ConsoleProcess& operator=(const ConsoleProcess&) = delete;

@@ -1,6 +1,6 @@
-#include "platform/remoting/TDSHTTPWebDispatcher.h"
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSServerClass.h"
+#include "platform/remoting/TRESTDispatcher.h"
 #include "platform/remoting/tests/TestMethods.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ protected:
 
     TDSServer Server;
     TDSServerClass ServerClass { Server };
-    TDSHTTPWebDispatcher Dispatcher { Server };
+    TRESTDispatcher Dispatcher { Server };
 };
 
 TEST_F(DispatcherTest, MapsRequestsToMethods)

@@ -39,6 +39,14 @@ public:
         }
     }
 
+    // What one read brings (five seconds at most); empty at the end or after the timeout.
+    std::string ReadSome()
+    {
+        char buffer[4096];
+        auto n = ::recv(FSocket.native_handle(), buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string {};
+    }
+
     // Exactly count bytes, or fewer if the connection ends first.
     std::string Read(std::size_t count)
     {

@@ -3,7 +3,7 @@
 // "/control/" bypass the framework and steer the gate or report what the entry points returned.
 
 #include "platform/rtl/Exception.h"
-#include "platform/webhost/TISAPIApplication.h"
+#include "platform/webapp/TISAPIApplication.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-using namespace webhost;
+using namespace webapp;
 
 namespace {
 

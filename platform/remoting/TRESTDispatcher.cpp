@@ -1,0 +1,187 @@
+#include "platform/remoting/TRESTDispatcher.h"
+
+#include "platform/remoting/Errors.h"
+#include "platform/remoting/TDSRESTPath.h"
+#include "platform/remoting/TDSServer.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TLog.h"
+
+#include <algorithm>
+#include <boost/json/array.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/json/string.hpp>
+
+namespace remoting {
+
+using protocol::TValueKind;
+
+namespace {
+
+// Reversing a string swaps the halves of a surrogate pair, and a lone half has no UTF-8 form: in
+// memory it is kept as its own three-byte sequence (ED A0..BF xx), which only our own peers read.
+// REST clients get valid JSON instead: each lone half becomes its \uXXXX escape. Such bytes can only
+// stand inside a JSON string, so a plain pass over the text is enough.
+std::string EscapeLoneSurrogates(std::string text)
+{
+    constexpr char kLead = '\xED';
+    if (text.find(kLead) == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto second = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (text[i] != kLead || second < 0xA0 || second > 0xBF) {
+            out += text[i];
+            continue;
+        }
+        const unsigned unit
+            = 0xD000 | ((second & 0x3F) << 6) | (static_cast<unsigned char>(text[i + 2]) & 0x3F);
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += kHex[(unit >> shift) & 0xF];
+        i += 2;
+    }
+    return out;
+}
+
+std::string JSONText(const boost::json::value& value)
+{
+    return EscapeLoneSurrogates(boost::json::serialize(value));
+}
+
+TDSHTTPResponse Error(unsigned status, std::string message)
+{
+    // A message may quote the request; keep the answer valid JSON whatever the request held.
+    if (!IsUtf8(message))
+        std::replace_if(
+            message.begin(), message.end(), [](char c) { return c & 0x80; }, '?');
+    boost::json::object body;
+    body["error"] = message;
+    return { status, "application/json", JSONText(body) };
+}
+
+std::string MethodName(const TDSMethodRef& ref)
+{
+    return ref.cls->Name() + "." + ref.method->name;
+}
+
+// Callers of REST send strings and JSON only: a call-back or a stream has no way through.
+void CheckCarriable(const TDSMethodRef& ref)
+{
+    const auto& params = ref.method->params;
+    if (std::find(params.begin(), params.end(), TValueKind::Callback) != params.end())
+        throw rtl::EArgumentException(MethodName(ref)
+            + " takes a call-back, which REST cannot carry: the method calls back to the client"
+              " for every word; call it over TCP");
+    if (std::find(params.begin(), params.end(), TValueKind::Stream) != params.end()
+        || ref.method->result == TValueKind::Stream)
+        throw rtl::EArgumentException(MethodName(ref) + " passes a stream, which REST cannot carry");
+}
+
+TDSValue FromPath(TValueKind kind, const std::string& segment)
+{
+    if (kind == TValueKind::JSON)
+        return TDSValue::JSON(protocol::ParseJSON(segment));
+    return TDSValue::String(rtl::Utf8ToUtf16(segment));
+}
+
+TDSValue FromBody(TValueKind kind, boost::json::value& element)
+{
+    if (kind == TValueKind::String) {
+        if (!element.is_string())
+            throw rtl::EArgumentException("A string argument must be a JSON string");
+        const auto& text = element.get_string();
+        return TDSValue::String(rtl::Utf8ToUtf16({ text.data(), text.size() }));
+    }
+    return TDSValue::JSON(std::move(element));
+}
+
+std::vector<TDSValue> Arguments(
+    const TDSMethodRef& ref, const TDSRESTPath& path, const TDSHTTPRequest& request)
+{
+    const auto& params = ref.method->params;
+    boost::json::array bodyArgs;
+    if (request.method == "POST" && !request.body.empty()) {
+        // Every string of the body becomes UTF-16: bytes that are not UTF-8 are the client's error.
+        if (!IsUtf8(request.body))
+            throw EProtocolError("The body of a POST is not valid UTF-8");
+        auto body = protocol::ParseJSON(request.body);
+        if (!body.is_array())
+            throw EProtocolError("The body of a POST must be a JSON array of arguments");
+        bodyArgs = std::move(body.get_array());
+    }
+    auto count = path.args.size() + bodyArgs.size();
+    if (count != params.size())
+        throw rtl::EArgumentException(MethodName(ref) + " takes " + std::to_string(params.size())
+            + " argument(s), not " + std::to_string(count));
+    std::vector<TDSValue> args;
+    args.reserve(count);
+    for (const auto& segment : path.args)
+        args.push_back(FromPath(params[args.size()], segment));
+    for (auto& element : bodyArgs)
+        args.push_back(FromBody(params[args.size()], element));
+    return args;
+}
+
+boost::json::value ResultJSON(TDSValue& result)
+{
+    if (result.kind == TValueKind::String)
+        return boost::json::string(rtl::Utf16ToUtf8(result.string));
+    if (result.kind == TValueKind::JSON)
+        return std::move(result.json);
+    return nullptr;
+}
+
+} // namespace
+
+bool TRESTDispatcher::Handles(std::string_view target) const
+{
+    return target.size() > Context.size() && target[0] == '/' && target.substr(1, Context.size()) == Context;
+}
+
+TDSHTTPResponse TRESTDispatcher::Dispatch(const TDSHTTPRequest& request) const
+{
+    try {
+        return Run(request);
+    } catch (const EMethodNotFound& e) {
+        return Error(404, e.Message());
+    } catch (const EProtocolError& e) {
+        return Error(400, e.Message());
+    } catch (const rtl::EArgumentException& e) {
+        return Error(400, e.Message());
+    } catch (const rtl::EConvertError& e) {
+        return Error(400, e.Message());
+    } catch (const std::exception& e) {
+        // The last resort: nothing that a request makes fail leaves the mapping without an answer.
+        rtl::TLog::Write(std::string("rest: request failed: ") + e.what());
+        return Error(500, e.what());
+    } catch (...) {
+        rtl::TLog::Write("rest: request failed with an unknown error");
+        return Error(500, "Unknown error");
+    }
+}
+
+TDSHTTPResponse TRESTDispatcher::Run(const TDSHTTPRequest& request) const
+{
+    if (request.method != "GET" && request.method != "POST")
+        return Error(405, "Method " + std::string(request.method) + " is not supported; use GET or POST");
+    auto path = TDSRESTPath::Parse(request.target, Context, RESTContext);
+    auto ref = FServer.FindMethod(path.className + "." + path.methodName);
+    CheckCarriable(ref);
+    auto args = Arguments(ref, path, request);
+    TDSSession session;
+    TDSValue result;
+    try {
+        result = FServer.Invoke(session, ref, args);
+    } catch (const std::exception& e) {
+        return Error(500, e.what());
+    } catch (...) {
+        return Error(500, "Unknown error");
+    }
+    boost::json::object body;
+    body["result"] = boost::json::array { ResultJSON(result) };
+    return { 200, "application/json", JSONText(body) };
+}
+
+} // namespace remoting

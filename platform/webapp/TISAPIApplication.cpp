@@ -1,0 +1,143 @@
+#include "platform/webapp/TISAPIApplication.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/webapp/TWebRequest.h"
+#include "platform/webapp/TWebResponse.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <cxxabi.h>
+#include <filesystem>
+#include <memory>
+
+namespace webapp {
+
+namespace {
+
+std::string ExecutablePath()
+{
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The class name of the exception being handled, for exceptions outside the system's family.
+std::string CurrentExceptionTypeName()
+{
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    if (!type)
+        return "";
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);
+    return status == 0 && name ? name.get() : type->name();
+}
+
+} // namespace
+
+TISAPIApplication::TISAPIApplication(TWebModuleCache::TFactory moduleFactory)
+    : FUsePool(UsesRequestPool(ExecutablePath()))
+    , FModuleCache(std::move(moduleFactory))
+{ }
+
+bool TISAPIApplication::UsesRequestPool(std::string_view executablePath)
+{
+    const std::string_view name = executablePath.substr(executablePath.find_last_of('/') + 1);
+    return !SameTextIgnoringCase(name, "httpd.exe");
+}
+
+BOOL TISAPIApplication::GetExtensionVersion(HSE_VERSION_INFO* version)
+{
+    try {
+        if (FUsePool) {
+            const std::lock_guard lock(FPoolMutex);
+            if (!FPool)
+                FPool = std::make_shared<TRequestPool>(
+                    [this](EXTENSION_CONTROL_BLOCK& ecb) { HandleRequest(ecb); });
+        }
+        version->dwExtensionVersion = ExtensionVersion;
+        const std::string description = rtl::UnicodeToAnsi(rtl::Utf8ToUtf16(Title));
+        const std::size_t length = std::min<std::size_t>(description.size(), HSE_MAX_EXT_DLL_NAME_LEN - 1);
+        std::memcpy(version->lpszExtensionDesc, description.data(), length);
+        version->lpszExtensionDesc[length] = '\0';
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+std::shared_ptr<TRequestPool> TISAPIApplication::Pool()
+{
+    const std::lock_guard lock(FPoolMutex);
+    return FPool;
+}
+
+DWORD TISAPIApplication::HttpExtensionProc(EXTENSION_CONTROL_BLOCK* ecb)
+{
+    const std::shared_ptr<TRequestPool> pool = Pool();
+    if (!pool)
+        return HandleRequest(*ecb);
+    try {
+        return pool->Post(*ecb) ? HSE_STATUS_PENDING : HSE_STATUS_ERROR;
+    } catch (...) {
+        return HSE_STATUS_ERROR;
+    }
+}
+
+BOOL TISAPIApplication::TerminateExtension(DWORD)
+{
+    std::shared_ptr<TRequestPool> pool;
+    {
+        const std::lock_guard lock(FPoolMutex);
+        pool = std::move(FPool); // later requests no longer find it
+    }
+    if (pool)
+        pool->Shutdown(TRequestPool::ShutdownTimeout);
+    return TRUE;
+}
+
+DWORD TISAPIApplication::HandleRequest(EXTENSION_CONTROL_BLOCK& ecb)
+{
+    try {
+        TWebRequest request(ecb);
+        TWebResponse response(ecb);
+        const auto module = FModuleCache.Acquire();
+        const bool handled = (*module)->HandleRequest(request, response);
+        if (handled && !response.Sent())
+            response.SendResponse();
+        return handled ? HSE_STATUS_SUCCESS : HSE_STATUS_ERROR;
+    } catch (const rtl::Exception& e) {
+        SendError(ecb, e.ClassName(), e.Message());
+    } catch (...) {
+        SendError(ecb, CurrentExceptionTypeName(), "");
+    }
+    return HSE_STATUS_ERROR;
+}
+
+void TISAPIApplication::SendError(
+    EXTENSION_CONTROL_BLOCK& ecb, const std::string& className, const std::string& message)
+{
+    std::string page
+        = "<html><title>Internal Server Error 500</title>\r\n<h1>Internal Server Error 500</h1><hr>\r\n"
+          "Exception: "
+        + className + "<br>\r\nMessage: " + message + "<br></html>\r\n";
+    std::string status = "500 " + message;
+    std::string headers
+        = "Content-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n";
+    ecb.dwHttpStatusCode = 500;
+    ecb.ServerSupportFunction(ecb.ConnID, HSE_REQ_SEND_RESPONSE_HEADER, status.data(), nullptr,
+        reinterpret_cast<DWORD*>(headers.data()));
+    DWORD size = static_cast<DWORD>(page.size());
+    ecb.WriteClient(ecb.ConnID, page.data(), &size, 0);
+}
+
+} // namespace webapp

@@ -1,0 +1,79 @@
+// What an attacker would send to the console server, over loopback: every request gets a clear
+// answer, and the server serves the next client as before.
+
+#include "platform/remoting/TDSRESTPath.h"
+#include "platform/remoting/tests/RawClient.h"
+#include "wordserver/ServerContainer.h"
+
+#include <gtest/gtest.h>
+
+namespace wordserver {
+namespace {
+
+using remoting::test::RawClient;
+
+std::string Post(const std::string& target, const std::string& body)
+{
+    return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size())
+        + "\r\n\r\n" + body;
+}
+
+std::string Get(const std::string& target)
+{
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+}
+
+class HostileInputTest : public ::testing::Test {
+protected:
+    struct TAnswer {
+        std::string status; // "400", ...
+        std::string head;
+        std::string body;
+    };
+
+    TAnswer Exchange(const std::string& request)
+    {
+        RawClient client(Container.DSHTTPService1.BoundPort());
+        client.Send(request);
+        const auto response = client.ReadToEnd();
+        const auto end = response.find("\r\n\r\n");
+        if (response.size() < 12 || end == std::string::npos)
+            return { "none", response, {} };
+        return { response.substr(9, 3), response.substr(0, end), response.substr(end + 4) };
+    }
+
+    TServerContainer3 Container { TServerPorts { 0, 0 } };
+};
+
+TEST_F(HostileInputTest, EveryHostileRequestGetsAClearErrorAndTheServerStaysUp)
+{
+    const std::string reverse = "/remoting/rest/TServerMethods/ReverseString";
+    const std::string transform = "/remoting/rest/TServerMethods/TransformString";
+    struct TCase {
+        const char* what;
+        std::string request;
+        const char* status;
+        const char* body; // the start of the body
+    };
+    const TCase cases[] = {
+        { "a byte that starts nothing", Post(reverse, "[\"\xff\"]"), "400", "{\"error\":\"" },
+        { "an overlong slash", Post(reverse, "[\"\xc0\xaf\"]"), "400", "{\"error\":\"" },
+        { "beyond U+10FFFF", Post(reverse, "[\"\xf4\x90\x80\x80\"]"), "400", "{\"error\":\"" },
+        { "a sequence cut short", Post(reverse, "[\"\xe2\x82\"]"), "400", "{\"error\":\"" },
+        { "an overlong three-byte slash", Post(reverse, "[\"\xe0\x80\xaf\"]"), "400", "{\"error\":\"" },
+        { "invalid UTF-8 to TransformString", Post(transform, "[\"\xff\"]"), "400", "{\"error\":\"" },
+        { "a cut sequence to TransformString", Post(transform, "[\"a\xe2\x82\"]"), "400", "{\"error\":\"" },
+        { "invalid UTF-8 outside a string", Post(transform, "[\"a\"]\xff"), "400", "{\"error\":\"" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto answer = Exchange(c.request);
+        EXPECT_EQ(answer.status, c.status) << answer.head;
+        EXPECT_TRUE(answer.body.starts_with(c.body)) << answer.body;
+        EXPECT_TRUE(remoting::IsUtf8(answer.body)) << answer.body;
+        EXPECT_EQ(Exchange(Get(reverse + "/ok")).body, R"({"result":["ko"]})") << "the server is down";
+    }
+}
+
+} // namespace
+} // namespace wordserver
