@@ -1,7 +1,8 @@
 # Two commands do everything on a fresh Debian 12 machine:
 #   make run [APP=<program>] [ARGS="..."]   build and start a program (wordserver by default)
 #   make test                               build with ASan+UBSan and run the whole CTest suite
-# Further: make bench, make fuzz SECONDS=N, make soak [SANITIZE=1], make format, make clean.
+# Further: make bench, make fuzz SECONDS=N, make soak [SANITIZE=1], make format, make clean;
+# CI (.ci/run) also runs make release-check, make tsan and make format-check.
 
 APP     ?= wordserver
 ARGS    ?=
@@ -16,7 +17,7 @@ SOAK_ARGS ?=
 CONFIGURE := tools/configure-tree
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DMARROWIND_WERROR=$(if $(CI),ON,OFF)
 
-.PHONY: run test bench fuzz soak deps bench-deps format clean
+.PHONY: run test release-check tsan format format-check bench fuzz soak deps bench-deps clean
 
 deps:
 	@tools/deps tools/packages.txt
@@ -32,6 +33,22 @@ test: deps
 	@$(CONFIGURE) build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DMARROWIND_SANITIZE=ON
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# CI's further trees build only what they check: the Release tree compiles everything with the
+# warnings of an optimised build and runs nothing; the ThreadSanitizer tree builds and runs the
+# threaded test programs only (the GUI ones would report races inside the uninstrumented Qt).
+release-check: deps
+	@$(CONFIGURE) build/release-check $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release-check -j $(JOBS)
+
+# A case left out of the ThreadSanitizer run: its 300 ms read timeout is shorter than the pauses
+# of a 32 MiB frame under the sanitizer, so it measures the sanitizer, not the code.
+TSAN_SKIP := LimitsTest.AClientThatFallsSilentIsCutOffAndItsSessionFreed
+
+tsan: deps
+	@$(CONFIGURE) build/tsan $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARROWIND_TSAN=ON
+	cmake --build build/tsan -j $(JOBS) --target threaded_tests
+	cd build/tsan && ctest --output-on-failure -j $(JOBS) --timeout 300 -L threaded -E "$(TSAN_SKIP)"
 
 bench: bench-deps
 	@$(CONFIGURE) build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DMARROWIND_BENCH=ON -DBUILD_TESTING=OFF
@@ -59,6 +76,9 @@ soak: deps
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+format-check: deps
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf build

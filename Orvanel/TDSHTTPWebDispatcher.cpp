@@ -20,6 +20,8 @@ bool TDSHTTPWebDispatcher::DispatchRequest(webapp::TWebRequest& request, webapp:
         response.SetStatusCode(static_cast<int>(answer.status));
         response.SetContentType(answer.contentType);
         response.SetContent(answer.body);
+        if (!answer.allow.empty())
+            response.SetCustomHeader("Allow", answer.allow);
     } catch (const std::exception&) {
         // The mapping answers every request itself, errors included: what gets here failed around
         // it (the body could not be read, memory ran out).

@@ -1,12 +1,15 @@
 // Start-up of the picture stack for ten 4000 x 3000 photographs: from creating the form to a stack
 // of pictures ready to draw at their target sizes, side by side with vipsthumbnail making the same
 // sizes from the same files (one process per file, as many at once as there are cores, so both use
-// the whole machine). Then the time of one paint of that stack.
+// the whole machine). Then the time of one paint of that stack, and of the Fant scaler shrinking
+// one photograph to 800 x 600 next to Qt's smooth scaling.
 
+#include "bench/PhotoLike.h"
 #include "bench/TBestTimeReporter.h"
 #include "picstack/StackPictures.h"
 #include "picstack/TForm21.h"
 #include "platform/ui/application/TApplication.h"
+#include "platform/ui/imaging/FantScaler.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,43 +29,12 @@ namespace {
 constexpr int kPictures = 10;
 const QSize kPhotoSize(4000, 3000);
 
-// Something like a photograph: soft gradients, overlapping shapes with hard edges and fine grain,
-// so the decoder meets the mix of smooth and busy blocks a camera makes.
-QImage PhotoLike(int seed)
-{
-    QRandomGenerator random(seed);
-    QImage image(kPhotoSize, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, 0, kPhotoSize.height());
-    sky.setColorAt(0, QColor::fromHsv(random.bounded(360), 120, 240));
-    sky.setColorAt(1, QColor::fromHsv(random.bounded(360), 200, 90));
-    painter.fillRect(image.rect(), sky);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < 60; ++i) {
-        painter.setBrush(QColor::fromHsv(random.bounded(360), random.bounded(256), random.bounded(256), 180));
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QPointF(random.bounded(kPhotoSize.width()), random.bounded(kPhotoSize.height())),
-            random.bounded(50, 900), random.bounded(50, 600));
-    }
-    painter.end();
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int grain = int(random.bounded(17)) - 8;
-            const QRgb p = line[x];
-            line[x] = qRgb(qBound(0, qRed(p) + grain, 255), qBound(0, qGreen(p) + grain, 255),
-                qBound(0, qBlue(p) + grain, 255));
-        }
-    }
-    return image;
-}
-
 QStringList WritePhotos(const QTemporaryDir& dir)
 {
     QStringList paths;
     for (int i = 0; i < kPictures; ++i) {
         const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
-        if (!PhotoLike(i + 1).save(path, "JPEG", 90))
+        if (!bench::PhotoLike(kPhotoSize, i + 1).save(path, "JPEG", 90))
             throw std::runtime_error("cannot write " + path.toStdString());
         paths.append(path);
     }
@@ -153,12 +125,36 @@ int main(int argc, char** argv)
         ->Repetitions(5)
         ->MinTime(0.2);
 
+    // The scaler alone, on one decoded photo, next to Qt's smooth scaling to the same size.
+    const QImage photo = bench::PhotoLike(kPhotoSize, 1).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QSize target = picstack::StackTargetSize(kPhotoSize);
+    benchmark::RegisterBenchmark("fant",
+        [&](benchmark::State& state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(ui::ScaleFant(photo, target));
+        })
+        ->UseRealTime()
+        ->Repetitions(5)
+        ->MinTime(0.2);
+    benchmark::RegisterBenchmark("qt",
+        [&](benchmark::State& state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(
+                    photo.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        })
+        ->UseRealTime()
+        ->Repetitions(5)
+        ->MinTime(0.2);
+
     bench::TBestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.Seconds("ours");
     const double vips = reporter.Seconds("vips");
     const double paintMs = reporter.Seconds("paint") * 1000;
+    const double fantMs = reporter.Seconds("fant") * 1000;
+    const double qtMs = reporter.Seconds("qt") * 1000;
     std::printf(
-        "picstack: ours_s=%.3f vips_s=%.3f vs_vips=%.2f paint_ms=%.2f\n", ours, vips, ours / vips, paintMs);
+        "picstack: ours_s=%.3f vips_s=%.3f vs_vips=%.2f paint_ms=%.2f fant_ms=%.2f qt_ms=%.2f vs_qt=%.2f\n",
+        ours, vips, ours / vips, paintMs, fantMs, qtMs, fantMs / qtMs);
     return 0;
 }

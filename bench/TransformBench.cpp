@@ -2,11 +2,12 @@
 // side by side with Perl's s/// and with a plain single pass written for this one job. All three
 // must give the same bytes.
 
-#include "bench/TBestTimeReporter.h"
 #include "platform/rtl/Stream.h"
 #include "service/TransformStream.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -93,27 +94,29 @@ std::string EnglishLikeText(std::size_t size)
     return text;
 }
 
-// The same job as a straightforward single pass over the bytes.
+// The same job as a plain single pass: the output is allocated once at the input's size and written
+// by index, each word's bytes in reverse order at the word's own place.
 std::string ReverseWordsPlain(std::string_view in)
 {
     auto isWordStart
         = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
     auto isWordPart = [&](unsigned char c) { return isWordStart(c) || (c >= '0' && c <= '9'); };
-    std::string out;
-    out.reserve(in.size());
+    std::string out(in.size(), '\0');
     std::size_t i = 0;
     while (i < in.size() && in[i] != '\0') {
         if (isWordStart(static_cast<unsigned char>(in[i]))) {
             auto j = i + 1;
             while (j < in.size() && isWordPart(static_cast<unsigned char>(in[j])))
                 ++j;
-            for (auto k = j; k > i; --k)
-                out += in[k - 1];
+            for (auto k = i; k < j; ++k)
+                out[k] = in[i + j - 1 - k];
             i = j;
         } else {
-            out += in[i++];
+            out[i] = in[i];
+            ++i;
         }
     }
+    out.resize(i);
     return out;
 }
 
@@ -122,6 +125,13 @@ std::unique_ptr<rtl::TMemoryStream> ReverseWordsOurs(rtl::TMemoryStream& input)
     input.SetPosition(0);
     return service::ReverseWordsInStream(
         &input, [](std::u16string_view, std::u16string_view, bool& stop) { benchmark::DoNotOptimize(stop); });
+}
+
+template<class Job> double SecondsOf(Job&& job)
+{
+    const auto start = std::chrono::steady_clock::now();
+    job();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::string ReadFile(const std::filesystem::path& path)
@@ -143,9 +153,8 @@ std::string ReverseWordsPerl(const std::filesystem::path& in, const std::filesys
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    benchmark::Initialize(&argc, argv);
     const auto text = EnglishLikeText(kTextSize);
     rtl::TMemoryStream input(text);
 
@@ -165,39 +174,21 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    benchmark::RegisterBenchmark("ours",
-        [&](benchmark::State& state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(ReverseWordsOurs(input));
-        })
-        ->UseRealTime()
-        ->Repetitions(5)
-        ->Iterations(1);
-    benchmark::RegisterBenchmark("c",
-        [&](benchmark::State& state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(ReverseWordsPlain(text));
-        })
-        ->UseRealTime()
-        ->Repetitions(5)
-        ->Iterations(1);
-    benchmark::RegisterBenchmark("perl",
-        [&](benchmark::State& state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(ReverseWordsPerl(inPath, outPath));
-        })
-        ->UseRealTime()
-        ->Repetitions(2)
-        ->Iterations(1);
-
-    bench::TBestTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Ours and the plain pass take turns, so that a change in the machine's load meets both; the
+    // best round of each is the figure least disturbed by whatever else runs.
+    double oursSeconds = 1e9, cSeconds = 1e9, perlSeconds = 1e9;
+    for (int round = 0; round < 7; ++round) {
+        oursSeconds
+            = std::min(oursSeconds, SecondsOf([&] { benchmark::DoNotOptimize(ReverseWordsOurs(input)); }));
+        cSeconds = std::min(cSeconds, SecondsOf([&] { benchmark::DoNotOptimize(ReverseWordsPlain(text)); }));
+    }
+    for (int round = 0; round < 2; ++round)
+        perlSeconds = std::min(perlSeconds, SecondsOf([&] { ReverseWordsPerl(inPath, outPath); }));
     std::filesystem::remove(inPath);
     std::filesystem::remove(outPath);
 
-    const auto mbs
-        = [&](const char* name) { return static_cast<double>(text.size()) / 1e6 / reporter.Seconds(name); };
-    const auto oursMbs = mbs("ours"), perlMbs = mbs("perl"), cMbs = mbs("c");
+    const auto mbs = [&](double seconds) { return static_cast<double>(text.size()) / 1e6 / seconds; };
+    const auto oursMbs = mbs(oursSeconds), perlMbs = mbs(perlSeconds), cMbs = mbs(cSeconds);
     std::printf("transform: ours_mbs=%.1f perl_mbs=%.1f c_mbs=%.1f vs_perl=%.2f vs_c=%.2f\n", oursMbs,
         perlMbs, cMbs, oursMbs / perlMbs, oursMbs / cMbs);
     return 0;

@@ -16,6 +16,15 @@ if(MARROWIND_SANITIZE)
     -fno-sanitize-recover=undefined -fsanitize-recover=vptr)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(MARROWIND_TSAN)
+  if(MARROWIND_SANITIZE)
+    message(FATAL_ERROR "MARROWIND_TSAN and MARROWIND_SANITIZE exclude each other")
+  endif()
+  # -Wno-tsan: GCC notes that ThreadSanitizer does not model the fences of Boost.Asio's handler
+  # invocation (a system header); the scheduler's mutexes order those handlers anyway.
+  target_compile_options(project_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+  target_link_options(project_options INTERFACE -fsanitize=thread)
+endif()
 if(MARROWIND_FUZZ)
   # The libraries a fuzz target links are instrumented too, or libFuzzer would see no coverage in them.
   target_compile_options(project_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
@@ -70,14 +79,21 @@ function(project_add_program name)
   set_property(GLOBAL APPEND PROPERTY PROJECT_PROGRAMS ${name})
 endfunction()
 
-# project_add_test(name SOURCES ... LIBS ... [GUI] [TIMEOUT s] [ENV VAR=value ...]): a GoogleTest
-# program whose cases CTest lists one by one as <name>.<Suite>.<Case>. GUI tests get a main() that
-# creates the application object, and run on Qt's offscreen platform. Nothing without BUILD_TESTING.
+# The test programs marked THREADED: the ThreadSanitizer tree builds them (target threaded_tests)
+# and runs them (ctest -L threaded).
+if(BUILD_TESTING)
+  add_custom_target(threaded_tests)
+endif()
+
+# project_add_test(name SOURCES ... LIBS ... [GUI] [THREADED] [TIMEOUT s] [ENV VAR=value ...]): a
+# GoogleTest program whose cases CTest lists one by one as <name>.<Suite>.<Case>. GUI tests get a
+# main() that creates the application object, and run on Qt's offscreen platform. THREADED marks a
+# program whose code under test runs threads. Nothing without BUILD_TESTING.
 function(project_add_test name)
   if(NOT BUILD_TESTING)
     return()
   endif()
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;THREADED" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   project_include_root(${name} PRIVATE)
   if(ARG_GUI)
@@ -87,7 +103,8 @@ function(project_add_test name)
   endif()
   set(env "ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-          "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp" ${ARG_ENV})
+          "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp"
+          "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1" ${ARG_ENV})
   if(ARG_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
@@ -99,8 +116,13 @@ function(project_add_test name)
   if(ARG_TIMEOUT)
     set(timeout ${ARG_TIMEOUT})
   endif()
+  set(labels unit)
+  if(ARG_THREADED)
+    set(labels threaded)
+    add_dependencies(threaded_tests ${name})
+  endif()
   gtest_discover_tests(${name} TEST_PREFIX "${name}." NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT ${timeout})
+    PROPERTIES TIMEOUT ${timeout} LABELS ${labels})
 endfunction()
 
 # project_add_fuzzer(name SOURCES ... LIBS ...): a libFuzzer target, built only in the fuzz tree.

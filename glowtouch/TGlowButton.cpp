@@ -9,8 +9,13 @@ void TGlowButton::DoTouch(const touch::TOUCHINPUT& input, ui::TPoint)
     if (input.dwFlags & touch::TOUCHEVENTF_DOWN) {
         State = dsPressed;
         ID = static_cast<std::int32_t>(input.dwID);
-        if (OnClick)
+        if (OnClick) {
             OnClick(this);
+            // A handler that lets pending messages run may have handled this finger's up inside the
+            // click, before the click set its states: the up then still has the last word.
+            if (ID == -1)
+                State = dsNormal;
+        }
     } else if (input.dwFlags & touch::TOUCHEVENTF_UP) {
         // Compared as 64-bit numbers, so that no touch id can pass for -1.
         if (ID >= 0 && std::int64_t(ID) == std::int64_t(input.dwID)) {
@@ -45,6 +50,21 @@ void TGlowButton::Paint(ui::TDirect2DCanvas& canvas) const
 
     if (State == dsPressed)
         PaintGlow(canvas, cx, cy, float(Alpha), Radius, Color);
+}
+
+QRect TGlowButton::PaintedRect(ui::TDirect2DCanvas& canvas) const
+{
+    if (!Visible)
+        return {};
+    QRect rect(Left, Top, Width, Height);
+    int cx = Left + Width / 2;
+    int cy = Top + Height / 2;
+    int textWidth = canvas.TextWidth(Caption), textHeight = canvas.TextHeight(Caption);
+    rect |= QRect(cx - textWidth / 2, cy - textHeight / 2, textWidth, textHeight).adjusted(-2, -2, 2, 2);
+    if (State == dsPressed)
+        rect |= QRect(QPoint(cx - Radius, cy - Radius), QPoint(cx + Radius, cy + Radius))
+                    .adjusted(-1, -1, 1, 1);
+    return rect;
 }
 
 } // namespace glowtouch

@@ -8,6 +8,7 @@
 #include "platform/ui/types/Types.h"
 #include "touch/TouchInput.h"
 
+#include <QRect>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -43,6 +44,8 @@ public:
 
     void DoTouch(const touch::TOUCHINPUT& input, ui::TPoint point);
     void Paint(ui::TDirect2DCanvas& canvas) const;
+    // Where Paint draws, the caption measured in the canvas's present font; empty while hidden.
+    QRect PaintedRect(ui::TDirect2DCanvas& canvas) const;
 };
 
 } // namespace glowtouch

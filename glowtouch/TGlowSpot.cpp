@@ -59,8 +59,12 @@ void TGlowSpot::Connect(const QWidget* parent)
     FInertia->put_DesiredDeceleration(0.001f);
     FInertia->put_BoundaryLeft(200.0f);
     FInertia->put_BoundaryTop(200.0f);
-    FInertia->put_BoundaryRight(float(parent->width() - 200));
-    FInertia->put_BoundaryBottom(float(parent->height() - 200));
+    // The parent's size in its device pixels, the coordinates of its touches.
+    const qreal ratio = parent->devicePixelRatioF();
+    const int width = int(std::lround(parent->width() * ratio));
+    const int height = int(std::lround(parent->height() * ratio));
+    FInertia->put_BoundaryRight(float(width - 200));
+    FInertia->put_BoundaryBottom(float(height - 200));
     FInertia->put_ElasticMarginLeft(200.0f);
     FInertia->put_ElasticMarginTop(200.0f);
     FInertia->put_ElasticMarginRight(200.0f);
@@ -72,6 +76,7 @@ void TGlowSpot::ProcessTouch(const touch::TOUCHINPUT& input, ui::TPoint point)
     if (input.dwFlags & touch::TOUCHEVENTF_DOWN) {
         X = point.X;
         Y = point.Y;
+        FContactPoint = point;
         FManipulator->ProcessDown(input.dwID, float(X), float(Y));
     } else if (input.dwFlags & touch::TOUCHEVENTF_UP) {
         ID = -1;
@@ -87,8 +92,16 @@ void TGlowSpot::ProcessTouch(const touch::TOUCHINPUT& input, ui::TPoint point)
     } else if (input.dwFlags & touch::TOUCHEVENTF_MOVE) {
         X = point.X;
         Y = point.Y;
+        FContactPoint = point;
         FManipulator->ProcessMove(input.dwID, float(X), float(Y));
     }
+}
+
+void TGlowSpot::EndContact(std::uint32_t id)
+{
+    // Only the finger that holds the spot reaches it, so its contact is where the spot last saw a
+    // finger; a lift there is no motion.
+    FManipulator->ProcessUp(id, float(FContactPoint.X), float(FContactPoint.Y));
 }
 
 void TGlowSpot::ProcessInertia()
@@ -109,6 +122,23 @@ void TGlowSpot::Paint(ui::TDirect2DCanvas& canvas) const
         canvas.TextOut(X - Radius, Y - Radius, QString::number(ID));
     if (!Caption.isEmpty())
         canvas.TextOut(X - 20, Y - 10, Caption);
+}
+
+QRect TGlowSpot::PaintedRect(ui::TDirect2DCanvas& canvas) const
+{
+    if (!Visible)
+        return {};
+    // A pixel around the disc and two around texts, for antialiasing and overhanging glyphs.
+    QRect rect = QRect(QPoint(X - Radius, Y - Radius), QPoint(X + Radius, Y + Radius)).adjusted(-1, -1, 1, 1);
+    canvas.Font().SetSize(14);
+    auto addText = [&](int x, int y, const QString& text) {
+        rect |= QRect(x, y, canvas.TextWidth(text), canvas.TextHeight(text)).adjusted(-2, -2, 2, 2);
+    };
+    if (ID != -1)
+        addText(X - Radius, Y - Radius, QString::number(ID));
+    if (!Caption.isEmpty())
+        addText(X - 20, Y - 10, Caption);
+    return rect;
 }
 
 void TGlowSpot::Disconnect()

@@ -17,6 +17,7 @@
 #include "touch/ManipulationInterfaces.h"
 #include "touch/TouchInput.h"
 
+#include <QRect>
 #include <QString>
 #include <cstdint>
 
@@ -26,7 +27,8 @@ namespace glowtouch {
 
 class TGlowSpot final : public touch::TRefCounted<touch::_IManipulationEvents> {
 public:
-    // A new spot whose inertia stays within the parent's present size less a 200-pixel border.
+    // A new spot whose inertia stays within the parent's present size (in its device pixels) less a
+    // 200-pixel border.
     // Raises the processors' ECOMError when one cannot be created; then no spot is made.
     static touch::RefPtr<TGlowSpot> Create(const QWidget* parent);
 
@@ -34,8 +36,15 @@ public:
     static ui::TColor RandomColor(std::uint64_t seed);
 
     void ProcessTouch(const touch::TOUCHINPUT& input, ui::TPoint point);
+    // The finger holding the spot lifted where the spot does not see it (over a button). Its
+    // contact ends where the spot last saw it, so nothing moves and no glide starts, and the spot
+    // keeps the id: a later finger with that id starts a contact of its own, right where it lands.
+    void EndContact(std::uint32_t id);
     void ProcessInertia();
     void Paint(ui::TDirect2DCanvas& canvas) const;
+    // Where Paint draws, texts measured in the canvas's font at the size Paint sets (which it sets
+    // too); empty while the spot is hidden.
+    QRect PaintedRect(ui::TDirect2DCanvas& canvas) const;
     void Disconnect();
 
     // True while no glide is running: from creation, and from the end of each glide.
@@ -55,6 +64,8 @@ private:
     std::int32_t FInertiaCookie = 0;
     std::int32_t FManipulatorCookie = 0;
     bool FCompleted = true;
+    // Where the last record the spot processed put its finger's contact.
+    ui::TPoint FContactPoint {};
 
 public:
     std::int32_t X = 0;

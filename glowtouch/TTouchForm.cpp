@@ -11,12 +11,14 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QTimer>
 #include <chrono>
+#include <cmath>
+#include <type_traits>
 
 namespace glowtouch {
-
 namespace {
 
 // The left mouse button is one more finger; the touch ids of real fingers start at 1.
@@ -50,6 +52,36 @@ bool IsTouchEvent(const QEvent* event)
     }
 }
 
+// The designed places of the controls, and the edit box's font size, in device pixels.
+constexpr QRect Edit1Rect { 20, 80, 705, 33 };
+constexpr QRect TouchKeyboard1Rect { 20, 119, 705, 251 };
+constexpr qreal Edit1FontPoints = 16;
+// The font size that every frame leaves the canvas with, and button captions are written in.
+constexpr int FrameFontSize = 14;
+
+// The bytes of what an item looks like, to tell whether it has changed since it was last shown.
+template<typename... T> QByteArray Look(const T&... values)
+{
+    QByteArray look;
+    auto add = [&look](const auto& value) {
+        using V = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<V, QString>) {
+            look.append(reinterpret_cast<const char*>(value.utf16()), value.size() * 2);
+            look.append('\0');
+        } else {
+            look.append(reinterpret_cast<const char*>(&value), sizeof value);
+        }
+    };
+    (add(values), ...);
+    return look;
+}
+
+// As the spots and buttons read a record: a down wins over an up.
+bool IsLift(const touch::TOUCHINPUT& input)
+{
+    return (input.dwFlags & touch::TOUCHEVENTF_UP) && !(input.dwFlags & touch::TOUCHEVENTF_DOWN);
+}
+
 } // namespace
 
 TTouchForm::TTouchForm(QWidget* parent)
@@ -73,7 +105,15 @@ TTouchForm::TTouchForm(QWidget* parent)
     connect(FTimer1, &QTimer::timeout, this, ui::Guard([this] { Timer1Timer(); }));
     FTimer1->start();
 
+    PlaceControls();
     FCanvas = std::make_unique<ui::TDirect2DCanvas>(this);
+    if (auto* target = dynamic_cast<ui::ID2D1HwndRenderTarget*>(FCanvas->RenderTarget()))
+        target->Resize(ui::D2D1SizeU(ClientSize().width(), ClientSize().height()));
+    FBands = std::make_unique<ui::TBandRenderer>();
+    // The drawing threads' canvases start as every frame leaves a canvas, so that one that has drawn
+    // no spot or counter yet writes button captions as the others do.
+    for (std::size_t thread = 0; thread < FBands->ThreadCount(); ++thread)
+        FBands->Canvas(thread).Font().SetSize(FrameFontSize);
     CreateWnd();
     rtl::Set8087CW(rtl::Default8087CW);
 
@@ -102,6 +142,44 @@ TTouchForm::~TTouchForm()
 void TTouchForm::CreateWnd()
 {
     touch::RegisterTouchWindow(this, 0);
+}
+
+void TTouchForm::PlaceControls()
+{
+    // Qt places and sizes controls in logical pixels, which the scale factor enlarges.
+    const qreal ratio = devicePixelRatioF();
+    auto place = [&](QWidget* control, const QRect& rect) {
+        QRect logical = ToLogical(rect);
+        if (control->geometry() != logical)
+            control->setGeometry(logical);
+    };
+    place(Edit1(), Edit1Rect);
+    place(TouchKeyboard1(), TouchKeyboard1Rect);
+    QFont font = Edit1()->font();
+    if (font.pointSizeF() != Edit1FontPoints / ratio) {
+        font.setPointSizeF(Edit1FontPoints / ratio);
+        Edit1()->setFont(font);
+    }
+}
+
+QSize TTouchForm::ClientSize() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return { int(std::lround(width() * ratio)), int(std::lround(height() * ratio)) };
+}
+
+QRect TTouchForm::ToDevice(const QRect& logical) const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QRectF(logical.x() * ratio, logical.y() * ratio, logical.width() * ratio, logical.height() * ratio)
+        .toAlignedRect();
+}
+
+QRect TTouchForm::ToLogical(const QRect& device) const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QRectF(device.x() / ratio, device.y() / ratio, device.width() / ratio, device.height() / ratio)
+        .toAlignedRect();
 }
 
 TGlowButton* TTouchForm::AddButton(const QString& caption, ui::TRect rect, TDrawState state, bool visible,
@@ -161,10 +239,9 @@ TGlowSpot* TTouchForm::SpotByTouchID(std::uint32_t id) const
 
 ui::TPoint TTouchForm::TouchPointToPoint(const touch::TOUCHINPUT& input) const
 {
-    QPoint point(input.x / 100, input.y / 100);
-    touch::PhysicalToLogicalPoint(this, point);
-    // Used as a client point as it is: the client area is taken to begin at the screen's origin.
-    return { point.x(), point.y() };
+    // Physical pixels are the form's own, so no conversion; and the point is used as a client point
+    // as it is: the client area is taken to begin at the screen's origin.
+    return { input.x / 100, input.y / 100 };
 }
 
 void TTouchForm::UpdateSpots()
@@ -194,25 +271,90 @@ void TTouchForm::Timer1Timer()
         FStartTime = FTickCount();
     }
     UpdateSpots();
-    // The frame is drawn now, not queued: repaint() paints before it returns.
-    repaint();
+    // What changed is drawn now, not queued: repaint() paints before it returns.
+    QRegion changed = TakeChangedArea();
+    if (changed.isEmpty())
+        return;
+    QRegion logical;
+    for (const QRect& rect : changed)
+        logical += ToLogical(rect);
+    // Nothing changes while the frame is drawn: the paint can take the items just measured.
+    FShownIsCurrent = true;
+    repaint(logical);
+    FShownIsCurrent = false;
 }
 
-void TTouchForm::Paint()
+QString TTouchForm::CounterText() const
+{
+    return QString::number(double(FFPS), 'f', 2) + QStringLiteral(" FPS");
+}
+
+std::vector<TTouchForm::TShown> TTouchForm::FrameItems()
+{
+    std::vector<TShown> items;
+    items.reserve(FSpots.size() + FButtons.size() + 1);
+    for (const auto& spot : FSpots)
+        items.push_back({ Look(spot->X, spot->Y, spot->Radius, float(spot->Alpha), spot->Color, spot->ID,
+                              spot->Visible, spot->Caption),
+            spot->PaintedRect(*FCanvas) });
+    FCanvas->Font().SetSize(FrameFontSize);
+    for (const auto& button : FButtons)
+        items.push_back({ Look(button->ClientRect(), button->State, button->Visible, float(button->Alpha),
+                              button->Radius, button->Color, button->Caption),
+            button->PaintedRect(*FCanvas) });
+    QString counter = CounterText();
+    items.push_back({ Look(counter),
+        QRect(10, 10, FCanvas->TextWidth(counter), FCanvas->TextHeight(counter)).adjusted(-2, -2, 2, 2) });
+    return items;
+}
+
+QRegion TTouchForm::TakeChangedArea()
+{
+    if (!FCanvas)
+        return {};
+    std::vector<TShown> items = FrameItems();
+    QRegion changed;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (index < FShown.size() && FShown[index].Look == items[index].Look)
+            continue;
+        if (index < FShown.size())
+            changed += FShown[index].Bounds;
+        changed += items[index].Bounds;
+    }
+    FShown = std::move(items);
+    return changed & QRect(QPoint(0, 0), ClientSize());
+}
+
+void TTouchForm::Paint(const QRegion& region)
 {
     if (!FCanvas)
         return;
+    std::vector<TShown> measured;
+    if (!FShownIsCurrent)
+        measured = FrameItems();
+    const std::vector<TShown>& items = FShownIsCurrent ? FShown : measured;
+    std::vector<QRect> rects;
+    for (const QRect& rect : region)
+        rects.push_back(ToDevice(rect) & QRect(QPoint(0, 0), ClientSize()));
+
+    // The window's own pixels, when it paints into an image (the raster backing store): drawn in
+    // bands on all cores.
+    QPoint offset;
+    QPaintDevice* device = redirected(&offset);
+    if (FBands && device && device->devType() == QInternal::Image && offset.isNull()) {
+        auto& image = *static_cast<QImage*>(device);
+        FBands->Draw(image, rects,
+            [&](ui::TDirect2DCanvas& canvas, const QRect& rect) { PaintFrame(canvas, rect, items); });
+        return;
+    }
     FCanvas->BeginDraw();
     try {
-        FCanvas->RenderTarget()->Clear(ui::D2D1ColorF(0, 0, 0, 1));
-        for (const auto& spot : FSpots)
-            spot->Paint(*FCanvas);
-        for (const auto& button : FButtons)
-            button->Paint(*FCanvas);
-        FCanvas->Font().SetColor(ui::clWhite);
-        FCanvas->Brush().SetColor(ui::clNone);
-        FCanvas->Font().SetSize(14);
-        FCanvas->TextOut(10, 10, QString::number(double(FFPS), 'f', 2) + QStringLiteral(" FPS"));
+        QPainter& painter = FCanvas->Painter();
+        painter.scale(1 / devicePixelRatioF(), 1 / devicePixelRatioF());
+        for (const QRect& rect : rects) {
+            painter.setClipRect(rect);
+            PaintFrame(*FCanvas, rect, items);
+        }
     } catch (...) {
         FCanvas->EndDraw();
         throw;
@@ -220,18 +362,39 @@ void TTouchForm::Paint()
     FCanvas->EndDraw();
 }
 
-void TTouchForm::paintEvent(QPaintEvent*)
+void TTouchForm::PaintFrame(
+    ui::TDirect2DCanvas& canvas, const QRect& rect, const std::vector<TShown>& items) const
 {
-    Paint();
+    // Only what reaches into the rectangle is drawn, in the frame's order.
+    canvas.RenderTarget()->Clear(ui::D2D1ColorF(0, 0, 0, 1));
+    std::size_t index = 0;
+    for (const auto& spot : FSpots)
+        if (items[index++].Bounds.intersects(rect))
+            spot->Paint(canvas);
+    for (const auto& button : FButtons)
+        if (items[index++].Bounds.intersects(rect))
+            button->Paint(canvas);
+    if (!items[index].Bounds.intersects(rect))
+        return;
+    canvas.Font().SetColor(ui::clWhite);
+    canvas.Brush().SetColor(ui::clNone);
+    canvas.Font().SetSize(FrameFontSize);
+    canvas.TextOut(10, 10, CounterText());
+}
+
+void TTouchForm::paintEvent(QPaintEvent* event)
+{
+    Paint(event->region());
 }
 
 void TTouchForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    PlaceControls();
     if (!FCanvas)
         return;
     if (auto* target = dynamic_cast<ui::ID2D1HwndRenderTarget*>(FCanvas->RenderTarget()))
-        target->Resize(ui::D2D1SizeU(width(), height()));
+        target->Resize(ui::D2D1SizeU(ClientSize().width(), ClientSize().height()));
 }
 
 bool TTouchForm::event(QEvent* event)
@@ -262,6 +425,10 @@ void TTouchForm::RouteTouch(const touch::TOUCHINPUT& input)
     // Buttons come first, hidden ones too.
     if (TGlowButton* button = ButtonAt(point)) {
         button->DoTouch(input, point);
+        // A finger lifting over a button leaves its spot holding its id, but its contact is over.
+        if (IsLift(input))
+            if (TGlowSpot* held = SpotByTouchID(input.dwID))
+                held->EndContact(input.dwID);
         return;
     }
     TGlowSpot* spot = SpotByTouchID(input.dwID);
@@ -415,6 +582,9 @@ void TTouchForm::KeyboardButtonClick(TGlowButton*)
     Edit1()->setText(FSpot->Caption);
     FEnglishButton->Visible = !FEnglishButton->Visible;
     FFrenchButton->Visible = !FFrenchButton->Visible;
+    // The keyboard types into the focused control, which is to be the edit box from the start.
+    if (Edit1()->isVisible())
+        Edit1()->setFocus(Qt::OtherFocusReason);
 }
 
 void TTouchForm::EnglishButtonClick(TGlowButton*)

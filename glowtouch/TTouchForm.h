@@ -9,12 +9,24 @@
 // The window takes raw touch input: each touch message is routed record by record to a button, or
 // to the spot of that finger, or to the spot under the finger, or to a new spot. The left mouse
 // button stands in for one more finger (touch id 0) on desktops without a touch screen.
+//
+// The form's client pixels are the screen's device pixels at any scale factor: spots, buttons,
+// counter, edit box and keyboard keep their designed places and sizes in them, and touch points
+// in physical pixels are client points as they are.
+//
+// Each tick draws only what changed since the frame last showed it (the old and new rectangles of
+// every spot, button or counter that looks different), straight into the window's pixels, in bands
+// on all cores; with nothing moving and no spots only the counter is drawn, once a second.
 
 #include "glowtouch/TGlowButton.h"
 #include "glowtouch/TGlowSpot.h"
+#include "platform/ui/canvas/TBandRenderer.h"
 #include "platform/ui/canvas/TDirect2DCanvas.h"
 #include "touch/TTouchMessage.h"
 
+#include <QByteArray>
+#include <QRect>
+#include <QRegion>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -72,8 +84,13 @@ public:
 
     void UpdateSpots();
     void Timer1Timer();
-    // Draws one frame on the canvas: background, spots, buttons, frame counter.
-    void Paint();
+    // Draws the frame (background, spots, buttons, frame counter) in the region, in logical pixels,
+    // of the window's paint under way: into the window's own pixels when they are an image, else
+    // (a grab, say) through Canvas().
+    void Paint(const QRegion& region);
+
+    // The client size in device pixels: the form's own coordinates.
+    QSize ClientSize() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -88,7 +105,22 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // How one spot, button or the counter looked when the frame last showed it, and where.
+    struct TShown {
+        QByteArray Look;
+        QRect Bounds;
+    };
+
     void CreateWnd();
+    void PlaceControls();
+    // Every item of the frame as it would be drawn now: the spots, the buttons, the counter.
+    std::vector<TShown> FrameItems();
+    QString CounterText() const;
+    // The area, in device pixels, where the frame now differs from what was last shown.
+    QRegion TakeChangedArea();
+    void PaintFrame(ui::TDirect2DCanvas& canvas, const QRect& rect, const std::vector<TShown>& items) const;
+    QRect ToDevice(const QRect& logical) const;
+    QRect ToLogical(const QRect& device) const;
     TGlowButton* AddButton(const QString& caption, ui::TRect rect, TDrawState state, bool visible,
         void (TTouchForm::*handler)(TGlowButton*));
 
@@ -113,6 +145,10 @@ private:
     TTickCount FTickCount;
     bool FKeyPreview = false;
 
+    std::vector<TShown> FShown;
+    // True while the tick's repaint runs, when FShown is what the frame is to show.
+    bool FShownIsCurrent = false;
+    std::unique_ptr<ui::TBandRenderer> FBands;
     std::unique_ptr<ui::TDirect2DCanvas> FCanvas;
     std::int32_t FFPS = 0;
     std::int32_t FFrames = 0;

@@ -1,13 +1,18 @@
 #include "imagestrip/Unit31.h"
 
+#include "platform/rtl/Exception.h"
 #include "platform/ui/application/TApplication.h"
 #include "platform/ui/gesture/TPanel.h"
+#include "platform/ui/imaging/FantScaler.h"
+#include "platform/ui/imaging/JpegFolder.h"
+#include "platform/ui/imaging/TImageDecoder.h"
 #include "platform/ui/picture/TImage.h"
 #include "platform/ui/picture/TWICImage.h"
 #include "ui_Unit31.h"
 
 #include <QDir>
 #include <functional>
+#include <utility>
 
 namespace imagestrip {
 
@@ -27,9 +32,10 @@ void SetLeft(QWidget* control, int left)
 
 // Qt paints every widget of a window through the window's back buffer, so the form is
 // double-buffered as it stands and the moving strip does not flicker.
-TForm31::TForm31(QWidget* parent)
+TForm31::TForm31(QWidget* parent, QString folder)
     : QWidget(parent)
     , FDesign(std::make_unique<Ui::TForm31>())
+    , FFolder(folder.isEmpty() ? QDir::currentPath() : std::move(folder))
 {
     FDesign->setupUi(this);
     Panel1 = FDesign->Panel1;
@@ -43,24 +49,45 @@ TForm31::TForm31(QWidget* parent)
 TForm31::~TForm31() = default;
 
 // A picture that cannot be decoded ends the loading: the pictures before it stay, and the error
-// reaches the standard error box.
+// reaches the standard error box. So does a folder that cannot be read.
 void TForm31::FormCreate(QObject*)
 {
     FScroll = true;
+    FImages = std::make_unique<TImagesList>();
     // Linux lists a folder in no fixed order; by name, as picstack takes them, the strip is the same
     // on every file system.
-    const QFileInfoList files = QDir::current().entryInfoList(
-        { QStringLiteral("*.jpg") }, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
-    FImages = std::make_unique<TImagesList>();
-    for (int i = 0; i < files.size(); ++i) {
-        const std::unique_ptr<QImage> bitmap = LoadBitmapFromFile(files[i].filePath());
-        auto* image = new ui::TImage(Panel1);
-        image->SetPicture(*bitmap);
-        image->SetStretch(true);
-        image->setGeometry(Panel1->rect());
-        SetLeft(image, i * Panel1->width());
-        FImages->Add(image);
+    const QStringList files = ui::JpegFilesIn(FFolder);
+    const QSize shown = Panel1->size();
+    FLoader = std::make_unique<TStripLoader>(
+        files, [shown](const QString& path) { return std::move(*LoadBitmapFromFile(path, shown)); });
+    connect(
+        FLoader.get(), &TStripLoader::Loaded, this, [this](int, const QImage& bitmap) { AddImage(bitmap); });
+    connect(FLoader.get(), &TStripLoader::Failed, this, [](int, const QString& message) {
+        ui::TApplication::Instance()->ShowException(rtl::EReadError(message.toStdString()));
+    });
+}
+
+// Loading goes on while the strip may already be panned, so a new picture goes right behind the
+// one loaded before it, wherever the wrapping has put that, and those after it close up.
+void TForm31::AddImage(const QImage& bitmap)
+{
+    auto* image = new ui::TImage(Panel1);
+    image->SetPicture(bitmap);
+    image->SetStretch(true);
+    image->setGeometry(Panel1->rect());
+    TImagesList& images = *FImages;
+    int at = 0;
+    if (FLastAdded) {
+        while (images[at] != FLastAdded)
+            ++at;
+        ++at;
+        SetLeft(image, Right(FLastAdded));
     }
+    images.Insert(at, image);
+    for (int i = at + 1; i < images.Count(); ++i)
+        SetLeft(images[i], Right(images[i - 1]));
+    FLastAdded = image;
+    image->show();
 }
 
 // Location is where the finger is now; the begin event only says where it started.
@@ -117,6 +144,12 @@ void TForm31::WrapLoneImage()
         SetLeft(image, image->x() + round);
     else if (image->x() > Panel1->width())
         SetLeft(image, image->x() - round);
+}
+
+std::unique_ptr<QImage> LoadBitmapFromFile(const QString& FileName, QSize Size)
+{
+    const ui::TImageDecoder decoder(FileName);
+    return std::make_unique<QImage>(ui::ScaleFant(decoder.DecodeFrame(Size), Size));
 }
 
 std::unique_ptr<QImage> LoadBitmapFromFile(const QString& FileName)

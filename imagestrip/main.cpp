@@ -3,11 +3,16 @@
 #include "platform/ui/application/GuardedRun.h"
 #include "platform/ui/application/TApplication.h"
 
+#include <QStringList>
+
 int main(int argc, char** argv)
 {
     ui::TApplication application(argc, argv);
     return ui::GuardedRun(application, [&] {
-        imagestrip::TForm31 form; // a top-level window has its own taskbar button
+        // An optional folder argument takes the place of the current folder.
+        const QStringList arguments = application.arguments();
+        imagestrip::TForm31 form(nullptr,
+            arguments.size() > 1 ? arguments[1] : QString()); // a top-level window has its own taskbar button
         form.show();
         application.exec();
     });

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QVBoxLayout>
 #include <functional>
+#include <utility>
 
 namespace picstack {
 
@@ -23,9 +24,10 @@ constexpr float StackStep = 40; // each picture starts this much further right a
 
 } // namespace
 
-TForm21::TForm21(QWidget* parent)
+TForm21::TForm21(QWidget* parent, QString folder)
     : QWidget(parent)
     , FUi(std::make_unique<Ui::Form21>())
+    , FFolder(std::move(folder))
 {
     FUi->setupUi(this);
     setWindowState(Qt::WindowMaximized);
@@ -78,7 +80,8 @@ void TForm21::PanelCreateDeviceResources(QObject*)
 void TForm21::AddPictures()
 {
     const ui::ID2D1RenderTarget& RT = *D2DPanel->Canvas()->RenderTarget();
-    const std::vector<TStackPicture> pictures = DecodeStackPictures(StackPictureFiles(QDir::currentPath()));
+    const std::vector<TStackPicture> pictures
+        = DecodeStackPictures(StackPictureFiles(FFolder.isEmpty() ? QDir::currentPath() : FFolder));
     QStringList unreadable;
     for (const TStackPicture& picture : pictures) {
         // A file that cannot be read takes no place in the stack; the others come all the same.

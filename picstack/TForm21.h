@@ -12,6 +12,7 @@
 #include "platform/ui/d2d/D2DTypes.h"
 
 #include <QList>
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -25,7 +26,8 @@ namespace picstack {
 
 class TForm21 : public QWidget {
 public:
-    explicit TForm21(QWidget* parent = nullptr);
+    // The pictures come from folder, or from the current folder when it is empty.
+    explicit TForm21(QWidget* parent = nullptr, QString folder = {});
     ~TForm21() override;
 
     // Makes the windows now, and with them the picture stack, if showing has not made them yet.
@@ -63,6 +65,7 @@ private:
     QPointF PanelPoint(const touch::TOUCHINPUT& input) const;
 
     std::unique_ptr<Ui::Form21> FUi;
+    QString FFolder;
     TMyD2DPanel* D2DPanel = nullptr; // a child of the form
     QList<TD2DDrawItem*> FDrawStack; // the items are the panel's children
     bool FAnchored = false;

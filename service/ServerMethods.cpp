@@ -4,11 +4,14 @@
 #include "platform/rtl/StrUtils.h"
 #include "service/TransformStream.h"
 
+#include <algorithm>
+
 namespace service {
 
-std::u16string TServerMethods::ReverseString(std::u16string_view AValue)
+std::u16string TServerMethods::ReverseString(std::u16string AValue)
 {
-    return rtl::ReverseString(AValue);
+    std::reverse(AValue.begin(), AValue.end());
+    return AValue;
 }
 
 boost::json::object TServerMethods::TransformString(std::u16string_view AValue)
@@ -17,7 +20,7 @@ boost::json::object TServerMethods::TransformString(std::u16string_view AValue)
     result.emplace("Original", rtl::Utf16ToUtf8(AValue));
     result.emplace("Upper", rtl::Utf16ToUtf8(rtl::UpperCase(AValue)));
     result.emplace("Lower", rtl::Utf16ToUtf8(rtl::LowerCase(AValue)));
-    result.emplace("Reverse", rtl::Utf16ToUtf8(ReverseString(AValue)));
+    result.emplace("Reverse", rtl::Utf16ToUtf8(rtl::ReverseString(AValue)));
     return result;
 }
 

@@ -14,8 +14,9 @@ namespace service {
 // no state, so one instance per session serves every call of that session in any order.
 class TServerMethods {
 public:
-    // AValue's UTF-16 units in reverse order.
-    std::u16string ReverseString(std::u16string_view AValue);
+    // AValue's UTF-16 units in reverse order. Taken by value and reversed in place, so that a large
+    // string is not held twice.
+    std::u16string ReverseString(std::u16string AValue);
 
     // {"Original", "Upper", "Lower", "Reverse"} in this order; the case mappings touch ASCII only.
     boost::json::object TransformString(std::u16string_view AValue);

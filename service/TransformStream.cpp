@@ -92,14 +92,25 @@ std::unique_ptr<rtl::TMemoryStream> ReverseWordsInStream(
     return Transform(AStream, [&, ACallBack](rtl::TCopyParser& parser) {
         const auto bytes = parser.TokenString();
         const auto length = bytes.size();
-        for (std::size_t i = 0; i < length; ++i)
-            reversed[length - 1 - i] = word[i] = rtl::AnsiCharToUnicode(static_cast<unsigned char>(bytes[i]));
-        ACallBack({ word, length }, { reversed, length }, stop);
-        if (stop)
-            return false;
+        // The reversal goes to the output in the same pass that makes the two strings of the
+        // call-back, and is taken back if the call-back stops the run at this word.
         char* out = parser.AppendOutput(length);
-        for (std::size_t i = 0; i < length; ++i)
-            out[i] = bytes[length - 1 - i];
+        if (parser.Token() == rtl::TCopyParser::toSymbol) {
+            // A word is ASCII letters, digits and underscores, which the code page maps to themselves.
+            for (std::size_t i = 0; i < length; ++i) {
+                const auto byte = static_cast<unsigned char>(bytes[i]);
+                word[i] = reversed[length - 1 - i] = byte;
+                out[length - 1 - i] = static_cast<char>(byte);
+            }
+        } else {
+            reversed[0] = word[0] = rtl::AnsiCharToUnicode(static_cast<unsigned char>(bytes[0]));
+            out[0] = bytes[0];
+        }
+        ACallBack({ word, length }, { reversed, length }, stop);
+        if (stop) {
+            parser.RetractOutput(length);
+            return false;
+        }
         return true;
     });
 }

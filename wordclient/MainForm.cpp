@@ -10,11 +10,14 @@
 #include "ui_MainForm.h"
 #include "wordclient/ClientProxy.h"
 #include "wordclient/DSUtils.h"
+#include "wordclient/TBusyWindow.h"
 
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <boost/json/serialize.hpp>
 #include <cstdint>
+#include <utility>
 
 namespace wordclient {
 
@@ -67,10 +70,12 @@ public:
             line += QString::asprintf("%s: \"%s\"%s", std::string(pair->key()).c_str(),
                 PlainText(pair->value()).c_str(), separator);
         }
-        QListWidget& list = *FForm->FUi->ListBox1;
-        list.addItem(line);
-        // The only thread is inside the server call and handles no paint events until it returns.
-        list.repaint();
+        ui::TListBox& list = *FForm->FUi->ListBox1;
+        list.AddItem(line);
+        list.MakeVisible(list.Count() - 1); // the newest line stays in view
+        // The only thread is inside the server call: the window paints only when it is let to.
+        if (FForm->FBusy)
+            FForm->FBusy->Frame();
         ++LCount;
         return LCount != LStopAfter;
     }
@@ -89,7 +94,11 @@ TForm1::TForm1(QWidget* parent)
     new ui::TAnchors(this);
     setGeometry(QStyle::alignedRect(
         Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry())); // centred when shown
-    connect(FUi->Button1, &QPushButton::clicked, this, ui::Guard([this] { Button1Click(); }));
+    connect(FUi->Button1, &QPushButton::clicked, this,
+        [this, click = ui::Guard([this] { Button1Click(); })]() mutable {
+            click();
+            CloseIfAsked();
+        });
 
     DsConnection.DriverName = "Remoting";
     DsConnection.LoginPrompt = false;
@@ -97,6 +106,12 @@ TForm1::TForm1(QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::CloseIfAsked()
+{
+    if (std::exchange(FCloseAsked, false))
+        close();
+}
 
 void TForm1::Button1Click()
 {
@@ -110,11 +125,17 @@ void TForm1::Button1Click()
     auto adapter = std::make_unique<TDSCallbackWithMethod>(
         [closure](const boost::json::value& Args) { return (*closure)(Args); });
 
-    FUi->ListBox1->clear();
+    FUi->ListBox1->Clear();
     closure->LCount = 0;
     closure->LStopAfter = rtl::StrToInt(FUi->Edit1->text().toStdU16String());
 
-    auto answer = proxy.ReverseWordsInStream(std::move(adapter), request);
+    std::shared_ptr<rtl::TStream> answer;
+    {
+        TBusyWindow busy(*this, FCloseAsked);
+        FBusy = &busy;
+        const auto leaving = qScopeGuard([this] { FBusy = nullptr; });
+        answer = proxy.ReverseWordsInStream(std::move(adapter), request);
+    }
     // The service answers in the code page it was sent; a byte-order mark would say otherwise.
     QString result = QString::fromStdU16String(
         rtl::TStreamReader(*answer, rtl::TEncoding::ANSI, true, 1024).ReadToEnd());

@@ -11,6 +11,8 @@ class TForm1;
 
 namespace wordclient {
 
+class TBusyWindow;
+
 // The client's window: a text, a stop count and a button. A click sends the text to the string
 // service's ReverseWordsInStream, lists every word pair the server reports while it runs, stops the
 // server once the stop count is reached, puts the answer in place of the text and tells how many
@@ -28,8 +30,12 @@ private:
     class TReverseWordsClosure;
 
     void Button1Click();
+    // A close asked for while a run lasted is carried out once the click is over.
+    void CloseIfAsked();
 
     std::unique_ptr<Ui::TForm1> FUi;
+    TBusyWindow* FBusy { nullptr }; // while the server runs
+    bool FCloseAsked { false };
 };
 
 } // namespace wordclient

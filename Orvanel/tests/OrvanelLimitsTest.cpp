@@ -144,6 +144,7 @@ TEST_F(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
         std::string request;
         const char* status;
         const char* body; // the start of the body
+        const char* header = ""; // a line the head must hold
     };
     const TCase cases[] = {
         { "a byte that starts nothing", post(reverse, "[\"\xff\"]"), "HTTP/1.1 400 ", "{\"error\":\"" },
@@ -154,6 +155,17 @@ TEST_F(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
             "{\"error\":\"" },
         { "invalid UTF-8 to TransformString", post(transform, "[\"\xff\"]"), "HTTP/1.1 400 ",
             "{\"error\":\"" },
+        { "lone surrogate escapes, as REST answers them", post(reverse, R"(["\ude00\ud83d"])"),
+            "HTTP/1.1 200 ", "{\"result\":[\"\xF0\x9F\x98\x80\"]}" },
+        { "a verb other than GET and POST", Request("DELETE", reverse + "/x"), "HTTP/1.1 405 ",
+            "{\"error\":\"", "\r\nAllow: GET, POST" },
+        { "a transfer coding on top of chunked",
+            "POST " + reverse
+                + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"
+                  "7\r\n[\"abc\"]\r\n0\r\n\r\n",
+            "HTTP/1.1 501 ", "Transfer-Encoding" },
+        { "an absolute-form target", Request("GET", "http://127.0.0.1:1" + reverse + "/ab"), "HTTP/1.1 200 ",
+            R"({"result":["ba"]})" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,6 +174,8 @@ TEST_F(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
         EXPECT_TRUE(answer.starts_with(c.status)) << answer.substr(0, 40);
         const auto end = answer.find("\r\n\r\n");
         EXPECT_TRUE(end != std::string::npos && answer.substr(end + 4).starts_with(c.body)) << answer;
+        EXPECT_NE(answer.substr(0, end + 2).find(std::string(c.header) + "\r\n"), std::string::npos)
+            << answer;
         EXPECT_NE(
             Exchange(Host.Port(), Request("GET", reverse + "/ok", true), closed).find(R"({"result":["ko"]})"),
             std::string::npos)

@@ -107,6 +107,16 @@ TEST_F(DateLog, PickedDayBeforeTheTenthHasALeadingZero)
     EXPECT_EQ(Log(), QStringList({ "Aug-05-2009", "Aug-31-2009" }));
 }
 
+TEST_F(DateLog, TheNextMonthTakesThePickedDayAlong)
+{
+    auto& calendar = Find<ui::TMonthCalendar>("MonthCalendar1");
+    ui::test::ClickDay(calendar, 5);
+    QTest::mouseClick(calendar.findChild<QWidget*>("qt_calendar_nextmonth"), Qt::LeftButton);
+    SelectDate();
+    EXPECT_EQ(Log(), QStringList({ "Sep-05-2009" }));
+    EXPECT_EQ(calendar.selectedDate(), QDate(2009, 9, 5)) << "the day is highlighted";
+}
+
 TEST_F(DateLog, MonthNameComesFromTheLocale)
 {
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));

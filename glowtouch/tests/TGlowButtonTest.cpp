@@ -68,6 +68,18 @@ TEST(GlowButton, TouchesPressAndReleaseIt)
     }
 }
 
+TEST(GlowButton, UpHandledInsideTheClickStillReleasesIt)
+{
+    TGlowButton button;
+    button.OnClick = [](TGlowButton* sender) {
+        sender->DoTouch(Record(3, TOUCHEVENTF_UP), {});
+        sender->State = dsPressed;
+    };
+    button.DoTouch(Record(3, TOUCHEVENTF_DOWN), {});
+    EXPECT_EQ(button.State, dsNormal);
+    EXPECT_EQ(button.ID, -1);
+}
+
 TEST(GlowButton, WithoutHandlerStillTurnsPressed)
 {
     TGlowButton button;

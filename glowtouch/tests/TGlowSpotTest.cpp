@@ -153,6 +153,21 @@ TEST_F(Spot, UpDropsTheIdAndGlidesFromTheSpotNotFromTheFinger)
     EXPECT_TRUE(spot->Completed());
 }
 
+TEST_F(Spot, EndedContactMovesNothingStartsNoGlideAndLeavesTheNextDownFresh)
+{
+    spot->ID = 1;
+    Touch(TOUCHEVENTF_DOWN, 250, 400, 0);
+    Touch(TOUCHEVENTF_MOVE, 270, 400, 10);
+    ASSERT_EQ(spot->X, 290);
+    spot->EndContact(1);
+    EXPECT_EQ(spot->X, 290);
+    EXPECT_EQ(spot->ID, 1);
+    EXPECT_TRUE(spot->Completed());
+    Touch(TOUCHEVENTF_DOWN, 600, 500, 20);
+    EXPECT_EQ(spot->X, 600) << "a contact of its own, not a move of the old one";
+    EXPECT_EQ(spot->Y, 500);
+}
+
 TEST_F(Spot, GlideStopsAtTheBoundariesOfTheParentSizeAtCreation)
 {
     parent.resize(3000, 800);

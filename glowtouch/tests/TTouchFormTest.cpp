@@ -11,11 +11,14 @@
 #include "touch/TouchWindow.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPointingDevice>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -165,6 +168,40 @@ TEST_F(Form, TouchOnAHiddenLanguageButtonSwitchesTheLayoutAndMakesNoSpot)
     EXPECT_FALSE(form->EnglishButton()->Visible);
 }
 
+// The layout switch lets pending events run, so the release of a quick tap is handled inside the
+// click; a slow tap's release comes after it. Both end with the two buttons drawn normal.
+TEST_F(Form, TapOnALanguageButtonLeavesBothNormalHoweverQuickItIs)
+{
+    struct {
+        const char* tap;
+        QPoint at;
+        ui::HKL layout;
+        bool quick;
+    } cases[] = {
+        { "slow on French", FrenchButton, ui::HKL_FR_FR, false },
+        { "quick on French", FrenchButton, ui::HKL_FR_FR, true },
+        { "slow on English", EnglishButton, ui::HKL_EN_US, false },
+        { "quick on English", EnglishButton, ui::HKL_EN_US, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tap);
+        if (c.quick) {
+            QPointF at(c.at);
+            QCoreApplication::postEvent(form.get(),
+                new QMouseEvent(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, {}));
+            QTest::mousePress(form.get(), Qt::LeftButton, {}, c.at);
+        } else {
+            QTest::mouseClick(form.get(), Qt::LeftButton, {}, c.at);
+        }
+        EXPECT_EQ(ui::GetKeyboardLayout(), c.layout);
+        EXPECT_EQ(form->EnglishButton()->State, dsNormal);
+        EXPECT_EQ(form->FrenchButton()->State, dsNormal);
+        EXPECT_EQ(form->EnglishButton()->ID, -1);
+        EXPECT_EQ(form->FrenchButton()->ID, -1);
+    }
+    EXPECT_TRUE(form->Spots().empty());
+}
+
 TEST_F(Form, LiftOverAButtonKeepsTheSpotsIdAndStartsNoGlide)
 {
     Press(0, { 500, 300 });
@@ -174,13 +211,46 @@ TEST_F(Form, LiftOverAButtonKeepsTheSpotsIdAndStartsNoGlide)
     EXPECT_EQ(spot->ID, 1);
     EXPECT_TRUE(spot->Completed());
     EXPECT_TRUE(form->isVisible()) << "the Close button fires on a down only";
+}
 
-    // The next finger to get id 1 finds the spot by it, wherever it lands, and the spot jumps there
-    // (its manipulation processor still holds the old contact, so the jump comes with a delta).
-    Press(0, { 800, 200 });
-    EXPECT_EQ(form->Spots().size(), 1u);
-    EXPECT_GE(spot->X, 800);
-    EXPECT_LE(spot->Y, 200);
+// The next finger to get the id of a spot whose finger lifted over a button finds the spot by it,
+// wherever it lands, and the spot jumps right under it: the lift ended the old contact, so the new
+// one starts afresh and drags the spot from there. Real fingers get the smallest free id, the
+// mouse is always finger 0.
+TEST_F(Form, SpotLeftHoldingAnIdJumpsExactlyUnderTheNextFingerWithThatId)
+{
+    struct {
+        const char* input;
+        std::function<void(QPoint)> press, move, release;
+    } cases[] = {
+        { "touch", [this](QPoint at) { Press(0, at); }, [this](QPoint at) { Move(0, at); },
+            [this](QPoint at) { Release(0, at); } },
+        { "mouse", [this](QPoint at) { QTest::mousePress(form.get(), Qt::LeftButton, {}, at); },
+            [this](QPoint at) { QTest::mouseMove(form.get(), at); },
+            [this](QPoint at) { QTest::mouseRelease(form.get(), Qt::LeftButton, {}, at); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::size_t index = form->Spots().size();
+        QPoint start(500, 150 + 200 * int(index));
+        c.press(start);
+        c.move(start + QPoint(30, 0));
+        c.move(KeyboardButton);
+        c.release(KeyboardButton);
+        ASSERT_EQ(form->Spots().size(), index + 1);
+        TGlowSpot* spot = SpotNo(index);
+        ASSERT_NE(spot->ID, -1);
+
+        c.press({ 900, 600 });
+        EXPECT_EQ(form->Spots().size(), index + 1) << "found by its id, not made anew";
+        EXPECT_EQ(spot->X, 900);
+        EXPECT_EQ(spot->Y, 600);
+        c.move({ 910, 600 });
+        EXPECT_EQ(spot->X, 920) << "the new finger's position plus its own move";
+        EXPECT_EQ(spot->Y, 600);
+        c.release({ 910, 600 });
+        EXPECT_EQ(spot->ID, -1);
+    }
 }
 
 TEST_F(Form, SecondFingerTakesTheSpotOverAndTheFirstFindsItNoMore)
@@ -295,6 +365,16 @@ TEST_F(Form, SwitchOfLayoutChangesTheKeys)
     EXPECT_EQ(keyboard->CaptionOf(keyboard->Caps()[15]), "q");
 }
 
+TEST_F(Form, KeyboardTypesIntoTheEditBoxAsSoonAsItIsShown)
+{
+    Tap({ 600, 600 });
+    Tap(KeyboardButton);
+    EXPECT_TRUE(form->Edit1()->hasFocus());
+    TapKey("o");
+    TapKey("k");
+    EXPECT_EQ(SpotNo(0)->Caption, "ok");
+}
+
 TEST_F(Form, TypingEditsTheCaptionOfTheLastTouchedSpot)
 {
     Tap({ 600, 600 });
@@ -390,6 +470,82 @@ TEST_F(Form, FrameShowsSpotsOverBlackAndButtonsOverSpots)
     EXPECT_GT(lit, 20) << "the counter";
 }
 
+// What the window shows, in device pixels: the pixels the ticks left in the window's backing store,
+// not a grab drawn anew.
+QImage OnScreen(QWidget* window)
+{
+    QPaintDevice* device = window->backingStore()->paintDevice();
+    if (!device || device->devType() != QInternal::Image) {
+        ADD_FAILURE() << "the backing store is no image";
+        return {};
+    }
+    QImage image = static_cast<QImage*>(device)->copy();
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+TEST_F(Form, TickRedrawsWhereASpotWasAndWhereItIsNow)
+{
+    Press(0, { 500, 300 });
+    TGlowSpot* spot = SpotNo(0);
+    spot->Color = 0x00FF00;
+    form->Timer1Timer();
+    QImage before = OnScreen(form.get());
+    ASSERT_GT(before.pixelColor(500, 300).green(), 200);
+
+    Move(0, { 600, 450 });
+    ASSERT_EQ(spot->X, 700);
+    form->Timer1Timer();
+    QImage after = OnScreen(form.get());
+    EXPECT_EQ(after.pixelColor(500, 300), QColor(0, 0, 0)) << "where it was";
+    EXPECT_GT(after.pixelColor(700, 600).green(), 200) << "where it is";
+    EXPECT_EQ(after.pixelColor(41, 690), QColor(128, 128, 128)) << "the Close button's inner frame";
+    EXPECT_EQ(after, form->grab().toImage().convertToFormat(after.format()))
+        << "the same frame as one drawn whole";
+}
+
+// Paint events of the form, with their regions.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions << static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QList<QRegion> regions;
+};
+
+TEST_F(Form, WithNothingMovingOnlyTheCounterIsDrawnOnceASecond)
+{
+    form->Timer1Timer();
+    PaintRecorder paints(form.get());
+    for (int tick = 0; tick < 50; ++tick) {
+        form->Timer1Timer();
+        ticks += 10;
+    }
+    EXPECT_TRUE(paints.regions.isEmpty()) << "nothing changed";
+    ticks = 6000;
+    form->Timer1Timer();
+    ASSERT_EQ(paints.regions.size(), 1);
+    EXPECT_TRUE(QRect(0, 0, 200, 60).contains(paints.regions[0].boundingRect()))
+        << "the counter's rectangle only";
+    int lit = 0;
+    QImage frame = OnScreen(form.get());
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 80; ++x)
+            lit += frame.pixelColor(x, y).red() > 200;
+    EXPECT_GT(lit, 20);
+
+    // A faded spot changes every tick, a pressed button once.
+    Tap({ 600, 600 });
+    paints.regions.clear();
+    form->Timer1Timer();
+    form->Timer1Timer();
+    EXPECT_EQ(paints.regions.size(), 2);
+}
+
 TEST_F(Form, SpotThatCannotBeMadeReportsTheErrorAndLosesNoTouch)
 {
     touch::CoRevokeClassObject(touch::CLSID_ManipulationProcessor);
@@ -403,6 +559,54 @@ TEST_F(Form, SpotThatCannotBeMadeReportsTheErrorAndLosesNoTouch)
     });
     Press(1, { 700, 300 });
     EXPECT_EQ(form->Spots().size(), 1u);
+}
+
+// Run with QT_SCALE_FACTOR=2 (ctest's glowtouch_tests.ScaledTwice): a 1280 x 800 screen at twice the
+// size is 640 x 400 logical pixels. The form keeps its design in the screen's device pixels, so
+// Close and Keyboard stay on it and the keyboard panel keeps clear of them.
+class Scaled : public Form {
+protected:
+    void SetUp() override
+    {
+        if (form->devicePixelRatioF() == 1)
+            GTEST_SKIP() << "needs QT_SCALE_FACTOR";
+        form->setGeometry(0, 0, 640, 400);
+        QTest::qWait(20);
+    }
+    QPoint Logical(QPoint device) const { return device / form->devicePixelRatioF(); }
+};
+
+TEST_F(Scaled, FormKeepsItsDesignInDevicePixels)
+{
+    EXPECT_EQ(form->devicePixelRatioF(), 2);
+    EXPECT_EQ(form->ClientSize(), QSize(1280, 800));
+    EXPECT_EQ(form->CloseButton()->ClientRect(), (ui::TRect { 40, 650, 120, 730 }));
+
+    Tap(Logical({ 600, 500 }));
+    ASSERT_EQ(form->Spots().size(), 1u);
+    EXPECT_EQ(SpotNo(0)->X, 600) << "touch points in device pixels";
+    EXPECT_EQ(SpotNo(0)->Y, 500);
+
+    Tap(Logical(KeyboardButton));
+    ASSERT_FALSE(form->TouchKeyboard1()->isHidden());
+    EXPECT_EQ(form->TouchKeyboard1()->geometry(), QRect(10, 59, 353, 126)) << "(20, 119) 705 x 251 halved";
+    EXPECT_EQ(form->Edit1()->geometry(), QRect(10, 40, 353, 17));
+    TapKey("a");
+    EXPECT_EQ(SpotNo(0)->Caption, "a");
+    Tap(Logical(KeyboardButton));
+    EXPECT_TRUE(form->TouchKeyboard1()->isHidden()) << "the Keyboard button is still reachable";
+
+    form->Timer1Timer();
+    QImage frame = OnScreen(form.get());
+    ASSERT_EQ(frame.size(), QSize(1280, 800));
+    EXPECT_EQ(frame.pixelColor(41, 690), QColor(128, 128, 128)) << "the Close button's inner frame";
+    EXPECT_EQ(frame.pixelColor(141, 690), QColor(128, 128, 128)) << "the Keyboard button's inner frame";
+    QImage grabbed = form->grab().toImage();
+    ASSERT_EQ(grabbed.size(), QSize(1280, 800));
+    EXPECT_EQ(grabbed.pixelColor(41, 690), QColor(128, 128, 128)) << "a grab, drawn through the canvas";
+
+    QTest::mousePress(form.get(), Qt::LeftButton, {}, Logical(CloseButton));
+    EXPECT_FALSE(form->isVisible());
 }
 
 } // namespace

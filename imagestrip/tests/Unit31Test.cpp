@@ -2,6 +2,7 @@
 
 #include "platform/ui/application/TApplication.h"
 #include "platform/ui/gesture/TPanel.h"
+#include "platform/ui/imaging/tests/JpegFixtures.h"
 #include "platform/ui/picture/TImage.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ using ui::TInteractiveGestureFlags;
 
 constexpr int W = 513; // the panel's width, and so every picture's
 
-// Runs the form in a folder of pictures made here. Picture number n is 16 + n pixels wide, so a
+// Runs the form in a folder of pictures made here. Picture number n has a colour of its own, so a
 // shown picture tells which file it came from.
 class Strip : public testing::Test {
 protected:
@@ -32,11 +33,29 @@ protected:
         ui::TApplication::Instance()->SetErrorPresenter([this](const QString& text) { errors << text; });
     }
 
+    static QColor Colour(int number) { return QColor::fromHsv(number * 47 % 360, 200, 230); }
+
     void WritePicture(const QString& name, int number)
     {
         QImage image(16 + number, 12, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv(number * 47 % 360, 200, 230));
+        image.fill(Colour(number));
         ASSERT_TRUE(image.save(folder.filePath(name), "JPEG"));
+    }
+
+    // The number of the picture whose colour the shown one has.
+    static int NumberOf(const ui::TImage* picture)
+    {
+        const QImage& image = picture->Picture();
+        const QColor shown = image.pixelColor(image.width() / 2, image.height() / 2);
+        int best = -1, bestDistance = 1 << 30;
+        for (int n = 0; n < 16; ++n) {
+            const QColor c = Colour(n);
+            const int distance = std::abs(c.red() - shown.red()) + std::abs(c.green() - shown.green())
+                + std::abs(c.blue() - shown.blue());
+            if (distance < bestDistance)
+                best = n, bestDistance = distance;
+        }
+        return best;
     }
 
     void WritePictures(int count)
@@ -51,7 +70,9 @@ protected:
         std::vector<QString> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder.path().toStdString())) {
             const QString name = QString::fromStdString(entry.path().filename().string());
-            if (entry.is_regular_file() && name.endsWith(".jpg", Qt::CaseInsensitive))
+            if (entry.is_regular_file()
+                && (name.endsWith(".jpg", Qt::CaseInsensitive)
+                    || name.endsWith(".jpeg", Qt::CaseInsensitive)))
                 names.push_back(name);
         }
         std::sort(names.begin(), names.end(),
@@ -59,12 +80,14 @@ protected:
         return names;
     }
 
-    void Open()
+    // The form on the current folder, or on the folder given; returns once all is loaded.
+    void Open(const QString& given = {})
     {
         const QString previous = QDir::currentPath();
         QDir::setCurrent(folder.path());
-        form = std::make_unique<TForm31>();
+        form = std::make_unique<TForm31>(nullptr, given);
         QDir::setCurrent(previous);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Loading(); }, 60000));
         pictures = form->Panel1->findChildren<ui::TImage*>(Qt::FindDirectChildrenOnly);
     }
 
@@ -117,7 +140,7 @@ TEST_F(Strip, FormAndPanelAsDesigned)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(Strip, EveryJpgOfTheFolderInNameOrderSideBySide)
+TEST_F(Strip, EveryJpgAndJpegOfTheFolderInNameOrderSideBySideAtThePanelsSize)
 {
     WritePicture("a.jpg", 0);
     WritePicture("B.JPG", 1);
@@ -131,13 +154,14 @@ TEST_F(Strip, EveryJpgOfTheFolderInNameOrderSideBySide)
     Open();
 
     const std::vector<QString> listed = Listed();
-    ASSERT_EQ(listed.size(), 4u);
-    ASSERT_EQ(pictures.size(), 4);
-    for (int i = 0; i < 4; ++i) {
-        const int number = pictures[i]->Picture().width() - 16;
-        EXPECT_EQ(QImage(folder.filePath(listed[i])).width() - 16, number) << "position " << i;
+    ASSERT_EQ(listed.size(), 5u);
+    ASSERT_EQ(pictures.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(QImage(folder.filePath(listed[i])).width() - 16, NumberOf(pictures[i])) << "position " << i;
         EXPECT_EQ(pictures[i]->geometry(), QRect(i * W, 0, W, 329));
+        EXPECT_EQ(pictures[i]->Picture().size(), QSize(W, 329)) << "decoded at the size shown";
         EXPECT_TRUE(pictures[i]->Stretch());
+        EXPECT_TRUE(pictures[i]->isVisibleTo(form.get()));
     }
     EXPECT_TRUE(errors.empty());
 }
@@ -158,11 +182,51 @@ TEST_F(Strip, UndecodableFileStopsTheLoadingAndIsReported)
     Open();
     Show();
     ASSERT_EQ(pictures.size(), 2);
-    EXPECT_EQ(pictures[0]->Picture().width(), 16);
-    EXPECT_EQ(pictures[1]->Picture().width(), 17);
+    EXPECT_EQ(NumberOf(pictures[0]), 0);
+    EXPECT_EQ(NumberOf(pictures[1]), 1);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(listed[2])) << errors[0].toStdString();
     EXPECT_TRUE(form->isVisible());
+}
+
+// A 48 MP photograph, beyond what Qt decodes by default, is shown like any other; a file whose
+// copy was cut off is named and ends the loading, as any file that cannot be decoded.
+TEST_F(Strip, ALargePhotoIsShownAndACutOffOneIsNamed)
+{
+    ui::tests::WriteJpeg(folder.filePath("a_photo48mp.jpg"), ui::tests::Flat({ 8000, 6000 }, Colour(3)));
+    WritePicture("b.jpeg", 1);
+    const QString cut = folder.filePath("c_cut.jpg");
+    ui::tests::WriteJpeg(cut, ui::tests::Photo({ 1200, 900 }));
+    ui::tests::CutOff(cut, 0.5);
+    WritePicture("d.jpg", 2);
+    Open();
+
+    ASSERT_EQ(pictures.size(), 2);
+    EXPECT_EQ(NumberOf(pictures[0]), 3);
+    EXPECT_EQ(pictures[0]->Picture().size(), QSize(W, 329));
+    EXPECT_EQ(NumberOf(pictures[1]), 1);
+    EXPECT_EQ(errors, QStringList({ "Cannot read picture \"" + cut + "\": the picture data ends early" }));
+}
+
+// A folder given in place of the current one; one that cannot be read is named with the system's
+// reason (a file given as the folder: tests run as root, who reads folders whatever their mode).
+TEST_F(Strip, TakesTheFolderGivenAndNamesOneThatCannotBeRead)
+{
+    WritePicture("current.jpg", 0);
+    QTemporaryDir other;
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Colour(5));
+    ASSERT_TRUE(image.save(other.filePath("other.jpg"), "JPEG"));
+    Open(other.path());
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(NumberOf(pictures[0]), 5);
+    EXPECT_TRUE(errors.empty());
+
+    form.reset();
+    const QString notAFolder = other.filePath("other.jpg");
+    Open(notAFolder);
+    EXPECT_TRUE(pictures.empty());
+    EXPECT_EQ(errors, QStringList({ "Cannot read the folder \"" + notAFolder + "\": Not a directory" }));
 }
 
 TEST_F(Strip, EmptyFolderLeavesThePanelBareAndPansMoveNothing)

@@ -1,5 +1,7 @@
 #include "picstack/PictureFiles.h"
 
+#include "platform/ui/imaging/tests/Unprivileged.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,13 +33,32 @@ protected:
     QTemporaryDir FDir;
 };
 
-TEST_F(PictureFilesTest, MatchesJpgInAnyCaseAndNothingElse)
+TEST_F(PictureFilesTest, MatchesJpgAndJpegInAnyCaseAndNothingElse)
 {
-    for (const char* name : { "b.JPG", "a.jpg", "C.Jpg", "d.jpeg", "e.jpg.txt", "fjpg", ".hidden.jpg" })
+    for (const char* name :
+        { "b.JPG", "a.jpg", "C.Jpg", "d.jpeg", "E.JPEG", "e.jpg.txt", "fjpg", ".hidden.jpg" })
         Touch(name);
     ASSERT_TRUE(QDir(FDir.path()).mkdir("folder.jpg"));
 
-    EXPECT_EQ(Names(JpegFiles(FDir.path())), QStringList({ ".hidden.jpg", "a.jpg", "b.JPG", "C.Jpg" }));
+    EXPECT_EQ(Names(JpegFiles(FDir.path())),
+        QStringList({ ".hidden.jpg", "a.jpg", "b.JPG", "C.Jpg", "d.jpeg", "E.JPEG" }));
+}
+
+TEST_F(PictureFilesTest, AFolderThatCannotBeReadIsNamedAndNotTakenForAnEmptyOne)
+{
+    QTemporaryDir fallback;
+    QFile(fallback.filePath("wall.jpg")).open(QIODevice::WriteOnly);
+    const QString locked = ui::tests::MakeLockedFolder(FDir.path());
+    const std::string message = ui::tests::AsUnprivileged([&]() -> std::string {
+        try {
+            StackPictureFiles(locked, fallback.path());
+        } catch (const rtl::EOSError& e) {
+            return e.Message();
+        }
+        return "no error";
+    });
+    ui::tests::UnlockFolder(locked);
+    EXPECT_EQ(message, "Cannot read the folder \"" + locked.toStdString() + "\": Permission denied");
 }
 
 TEST_F(PictureFilesTest, AMissingFolderIsNotFound)

@@ -4,6 +4,7 @@
 #include "picstack/PictureFiles.h"
 #include "platform/ui/application/TApplication.h"
 #include "platform/ui/d2d/D2DMatrix.h"
+#include "platform/ui/imaging/tests/JpegFixtures.h"
 #include "touch/Clock.h"
 #include "touch/TouchWindow.h"
 
@@ -62,9 +63,9 @@ protected:
         WriteJpeg("c.jpg", { 20, 20 }, Qt::blue);
     }
 
-    void Open()
+    void Open(const QString& folder = {})
     {
-        FForm = std::make_unique<TForm21>();
+        FForm = std::make_unique<TForm21>(nullptr, folder);
         FForm->setWindowState(Qt::WindowNoState);
         FForm->setGeometry(100, 50, 900, 700);
         FForm->show();
@@ -333,6 +334,26 @@ TEST_F(TForm21Test, AnUnreadablePictureIsReportedAndTheOthersAreStacked)
     ExpectTranslation(Item(1)->Transform(), 40, 40);
     ASSERT_EQ(FErrors.size(), 1);
     EXPECT_TRUE(FErrors[0].contains("b.jpg")) << FErrors[0].toStdString();
+}
+
+// Photographs as they come: larger than Qt decodes by default and of odd size, a ".jpeg", and one
+// whose copy was cut off; from a folder given in place of the current one.
+TEST_F(TForm21Test, StacksTheGivenFoldersPhotosOfAnySizeAndNamesACutOffOne)
+{
+    QTemporaryDir photos;
+    ui::tests::WriteJpeg(photos.filePath("a_photo48mp.jpg"), ui::tests::Flat({ 8001, 6001 }, Qt::darkCyan));
+    ui::tests::WriteJpeg(photos.filePath("b.jpeg"), ui::tests::Flat({ 300, 400 }, Qt::magenta));
+    const QString cut = photos.filePath("c_cut.jpg");
+    ui::tests::WriteJpeg(cut, ui::tests::Photo({ 1200, 900 }));
+    ui::tests::CutOff(cut, 0.5);
+    WriteJpeg("in_the_current_folder.jpg", { 40, 30 }, Qt::red);
+    Open(photos.path());
+
+    EXPECT_EQ(Order(), QStringList({ "a_photo48mp.jpg", "b.jpeg" }));
+    EXPECT_EQ(QSizeF(Item(0)->Width(), Item(0)->Height()), QSizeF(800, 600));
+    EXPECT_EQ(QSizeF(Item(1)->Width(), Item(1)->Height()), QSizeF(375, 500));
+    ASSERT_EQ(FErrors.size(), 1);
+    EXPECT_EQ(FErrors[0], "Cannot read picture \"" + cut + "\": the picture data ends early");
 }
 
 TEST_F(TForm21Test, WithoutPicturesOrWallpaperFolderStartUpFails)

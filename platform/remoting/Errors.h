@@ -26,11 +26,16 @@ public:
     ERemoteException(std::string className, const std::string& message)
         : rtl::Exception(message)
         , FClassName(std::move(className))
+        , FMessage(message)
     { }
     const char* ClassName() const noexcept override { return FClassName.c_str(); }
+    // The texts as the peer sent them, zero bytes included (ClassName and Message end at the first).
+    const std::string& WholeClassName() const noexcept { return FClassName; }
+    const std::string& WholeMessage() const noexcept { return FMessage; }
 
 private:
     std::string FClassName;
+    std::string FMessage;
 };
 
 } // namespace remoting

@@ -1,5 +1,6 @@
 #include "platform/remoting/Protocol.h"
 
+#include "platform/net/TUtf8.h"
 #include "platform/remoting/Errors.h"
 
 #include <boost/json/parse.hpp>
@@ -130,8 +131,82 @@ std::vector<TValueKind> ParseSignature(std::string_view body)
     return kinds;
 }
 
+namespace {
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of a "\uXXXX" escape at text[at], or -1.
+int EscapedUnit(std::string_view text, std::size_t at)
+{
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
+        return -1;
+    int unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = HexDigit(text[i]);
+        if (digit < 0)
+            return -1;
+        unit = unit << 4 | digit;
+    }
+    return unit;
+}
+
+bool IsHigh(int unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLow(int unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// A lone surrogate escape ("\ude00") is valid JSON text, and REST answers write a reversed pair so,
+// but the parser refuses it: it becomes the three bytes that stand for a lone surrogate in memory.
+// Escapes only occur inside strings, and a backslash there always starts one, so the scan needs no
+// more state than where the current escape ends.
+std::string LoneSurrogatesAsBytes(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '\\') {
+            out += text[i++];
+            continue;
+        }
+        const int unit = EscapedUnit(text, i);
+        const bool pair = IsHigh(unit) && IsLow(EscapedUnit(text, i + 6));
+        if (pair || (!IsHigh(unit) && !IsLow(unit))) {
+            const std::size_t length = pair ? 12 : unit >= 0 ? 6 : std::min<std::size_t>(2, text.size() - i);
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        out += static_cast<char>(0xE0 | (unit >> 12));
+        out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+        i += 6;
+    }
+    return out;
+}
+
+} // namespace
+
 boost::json::value ParseJSON(std::string_view text)
 {
+    std::string converted;
+    if (text.find("\\u") != std::string_view::npos) {
+        converted = LoneSurrogatesAsBytes(text);
+        text = converted;
+    }
     boost::json::parse_options options;
     options.max_depth = MaxJSONDepth;
     options.allow_invalid_utf8 = true;
@@ -217,7 +292,11 @@ std::string TFrameWriter::Finish()
 
 std::string ErrorFrame(std::string_view className, std::string_view message)
 {
-    return TFrameWriter(TFrameKind::Error).ShortString(className.substr(0, 0xFFFF)).Bytes(message).Finish();
+    // Both texts are UTF-8 on the wire, whatever a message quotes from the request.
+    auto name = net::TUtf8::Escaped(className);
+    if (name.size() > 0xFFFF)
+        name.resize(0xFFFF);
+    return TFrameWriter(TFrameKind::Error).ShortString(name).Bytes(net::TUtf8::Escaped(message)).Finish();
 }
 
 } // namespace remoting::protocol

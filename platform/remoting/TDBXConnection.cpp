@@ -15,7 +15,19 @@ TDBXConnection::~TDBXConnection()
     Close();
 }
 
-void TDBXConnection::Open(const std::string& host, std::uint16_t port, int bufferKBSize)
+namespace {
+
+// A Remoting frame begins with its length; an HTTP server's answer to one begins "HTTP/", whose
+// first four bytes, read as a length, are already too many: the frame fails with just those.
+bool LooksLikeHTTP(std::string_view bytes)
+{
+    return bytes.starts_with("HTTP");
+}
+
+} // namespace
+
+void TDBXConnection::Open(
+    const std::string& host, std::uint16_t port, int bufferKBSize, std::chrono::milliseconds readTimeout)
 {
     Close();
     boost::system::error_code ec;
@@ -27,6 +39,8 @@ void TDBXConnection::Open(const std::string& host, std::uint16_t port, int buffe
     if (ec)
         throw TDBXError("Could not connect to " + host + ":" + std::to_string(port) + ": " + ec.message());
     FChannel.emplace(std::move(socket), static_cast<std::size_t>(std::max(1, bufferKBSize)) * 1024);
+    FChannel->SetTimeouts(readTimeout, readTimeout);
+    FPeer = host + ":" + std::to_string(port);
 }
 
 void TDBXConnection::Close()
@@ -54,7 +68,12 @@ protocol::TFrame TDBXConnection::ReadFrame()
         Close();
         throw;
     } catch (const EProtocolError&) {
+        const bool http = LooksLikeHTTP(Channel().Pending());
         Close();
+        if (http)
+            throw EProtocolError("The server at " + FPeer
+                + " answered as an HTTP server: this is its HTTP port; connect to its Remoting TCP port "
+                  "instead (211 unless the server was told otherwise)");
         throw;
     }
 }

@@ -97,13 +97,13 @@ public:
 
     template<class T, class R, class... A> TDSClass& Publish(std::string name, R (T::*method)(A...))
     {
-        return Add<T, R, A...>(
-            std::move(name), [method](T& self, auto&&... a) { return (self.*method)(a...); });
+        return Add<T, R, A...>(std::move(name),
+            [method](T& self, auto&&... a) { return (self.*method)(std::forward<decltype(a)>(a)...); });
     }
     template<class T, class R, class... A> TDSClass& Publish(std::string name, R (T::*method)(A...) const)
     {
-        return Add<T, R, A...>(
-            std::move(name), [method](T& self, auto&&... a) { return (self.*method)(a...); });
+        return Add<T, R, A...>(std::move(name),
+            [method](T& self, auto&&... a) { return (self.*method)(std::forward<decltype(a)>(a)...); });
     }
 
     const std::string& Name() const { return FName; }

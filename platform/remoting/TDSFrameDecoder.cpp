@@ -2,6 +2,7 @@
 
 #include "platform/remoting/Errors.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace remoting {
@@ -10,6 +11,20 @@ using protocol::TFrameKind;
 
 std::span<char> TDSFrameDecoder::Space(std::size_t atLeast)
 {
+    if (const auto length = PendingLength(); length > 0 && length <= protocol::MaxFrameSize) {
+        // Room for the whole frame at once, so that a large one is never copied to grow.
+        const auto whole = protocol::LengthSize + length;
+        if (FEnd - FStart < whole)
+            atLeast = std::max(atLeast, whole - (FEnd - FStart));
+        if (FBuffer.capacity() < FEnd - FStart + atLeast) {
+            std::string exact;
+            exact.reserve(FEnd - FStart + atLeast);
+            exact.assign(FBuffer, FStart, FEnd - FStart);
+            FBuffer.swap(exact);
+            FEnd -= FStart;
+            FStart = 0;
+        }
+    }
     if (FStart == FEnd)
         FStart = FEnd = 0;
     else if (FStart > 0 && FBuffer.size() - FEnd < atLeast) {
@@ -20,6 +35,25 @@ std::span<char> TDSFrameDecoder::Space(std::size_t atLeast)
     if (FBuffer.size() - FEnd < atLeast)
         FBuffer.resize(FEnd + atLeast);
     return { FBuffer.data() + FEnd, FBuffer.size() - FEnd };
+}
+
+std::size_t TDSFrameDecoder::PendingLength() const
+{
+    if (FEnd - FStart < protocol::LengthSize)
+        return 0;
+    auto* p = reinterpret_cast<const unsigned char*>(FBuffer.data() + FStart);
+    return std::size_t { p[0] } << 24 | std::size_t { p[1] } << 16 | std::size_t { p[2] } << 8 | p[3];
+}
+
+void TDSFrameDecoder::Compact()
+{
+    constexpr std::size_t kKeep = 256 * 1024;
+    if (FBuffer.capacity() <= kKeep || FEnd - FStart > kKeep)
+        return;
+    std::string rest(FBuffer, FStart, FEnd - FStart);
+    FBuffer.swap(rest);
+    FStart = 0;
+    FEnd = FBuffer.size();
 }
 
 void TDSFrameDecoder::Feed(std::string_view bytes)

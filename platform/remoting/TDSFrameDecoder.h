@@ -10,8 +10,9 @@ namespace remoting {
 
 // Cuts a byte stream into frames. The reader writes into the span from Space() and says how much
 // arrived with Commit(); Next() then yields whole frames. A frame's body stays valid until the next
-// call of Space(). A bad length or kind fails with EProtocolError before any body is buffered, so an
-// announced 4 GiB frame costs nothing.
+// call of Space() or Compact(). A bad length or kind fails with EProtocolError before any body is
+// buffered, so an announced 4 GiB frame costs nothing; a frame whose length is known is buffered in
+// exactly its size, not in a buffer grown by doubling.
 class TDSFrameDecoder {
 public:
     std::span<char> Space(std::size_t atLeast = 64 * 1024);
@@ -20,6 +21,12 @@ public:
 
     std::optional<protocol::TFrame> Next();
     bool Empty() const { return FStart == FEnd; }
+    // The bytes received and not yet taken as a frame; after a bad frame, the bytes it began with.
+    std::string_view Pending() const { return std::string_view(FBuffer).substr(FStart, FEnd - FStart); }
+    // The length field of the frame being buffered, once its four bytes are in; else 0.
+    std::size_t PendingLength() const;
+    // Gives a large buffer back once its frames are used, keeping any bytes not yet taken.
+    void Compact();
 
 private:
     std::string FBuffer;

@@ -1,19 +1,26 @@
 #include "platform/remoting/TDSHTTPService.h"
 
+#include "platform/net/THTTPPolicy.h"
+#include "platform/net/TListenerSetup.h"
+#include "platform/net/TUtf8.h"
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDSServer.h"
 #include "platform/rtl/TLog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/json/serialize.hpp>
+#include <condition_variable>
+#include <list>
 #include <optional>
 
 namespace remoting {
@@ -30,6 +37,8 @@ http::response<http::string_body> MakeResponse(unsigned version, bool keepAlive,
     http::response<http::string_body> res { static_cast<http::status>(answer.status), version };
     res.set(http::field::server, "Marrowind");
     res.set(http::field::content_type, answer.contentType);
+    if (!answer.allow.empty())
+        res.set(http::field::allow, answer.allow);
     res.keep_alive(keepAlive);
     res.body() = std::move(answer.body);
     res.prepare_payload();
@@ -39,16 +48,12 @@ http::response<http::string_body> MakeResponse(unsigned version, bool keepAlive,
 TDSHTTPResponse JSONError(unsigned status, const std::string& message)
 {
     boost::json::object body;
-    body["error"] = message;
-    return { status, "application/json", boost::json::serialize(body) };
+    body["error"] = ::net::TUtf8::Escaped(message); // it may quote the request
+    return { status, "application/json", boost::json::serialize(body), {} };
 }
 
-// A client that sent a request the service refuses (a bad path, verb, escape or size) is not trusted
-// with the connection any longer; only an unknown path or method keeps it.
-bool EndsConnection(unsigned status)
-{
-    return status >= 400 && status < 500 && status != 404;
-}
+// Requests with bodies up to this size are answered on the event loop itself.
+constexpr std::size_t InlineBodyLimit = 64 * 1024;
 
 // Runs a loop until it is stopped. A handler that throws is the last thing that may fail: it is
 // logged and the loop goes on serving its other connections.
@@ -68,37 +73,113 @@ void RunLoop(net::io_context& loop)
 
 } // namespace
 
+class THTTPSession;
+
+// What the sessions of one service share. The session lists are per event loop and touched only
+// on their loop's thread; the count of live sessions is for Stop, which waits for it to reach zero.
+struct THTTPShared {
+    THTTPShared(const TRESTDispatcher& dispatcher, net::thread_pool& workers,
+        std::chrono::milliseconds timeout, std::size_t loops)
+        : dispatcher(dispatcher)
+        , workers(workers)
+        , timeout(timeout)
+        , sessions(loops)
+    { }
+
+    void Opened()
+    {
+        std::lock_guard lock(liveLock);
+        ++live;
+    }
+    void Closed()
+    {
+        std::lock_guard lock(liveLock);
+        if (--live == 0)
+            allClosed.notify_all();
+    }
+    bool WaitAllClosed(std::chrono::milliseconds patience)
+    {
+        std::unique_lock lock(liveLock);
+        return allClosed.wait_for(lock, patience, [this] { return live == 0; });
+    }
+
+    const TRESTDispatcher& dispatcher;
+    net::thread_pool& workers;
+    const std::chrono::milliseconds timeout;
+    std::atomic<bool> stopping { false };
+    std::vector<std::list<THTTPSession*>> sessions; // one list per event loop
+    std::mutex liveLock;
+    std::condition_variable allClosed;
+    std::size_t live { 0 };
+};
+
 // One HTTP connection: read a request, answer it, and again while the client keeps the connection.
+// When the service stops, a connection that waits for a request is closed at once; one that is in
+// the middle of a request is answered first, with Connection: close.
 class THTTPSession : public std::enable_shared_from_this<THTTPSession> {
 public:
-    THTTPSession(tcp::socket&& socket, const TRESTDispatcher& dispatcher, std::chrono::milliseconds timeout)
+    THTTPSession(tcp::socket&& socket, THTTPShared& shared, std::size_t loop)
         : FStream(std::move(socket))
-        , FDispatcher(dispatcher)
-        , FTimeout(timeout)
-    { }
+        , FShared(shared)
+        , FLoop(loop)
+        , FLinger(FStream.get_executor())
+    {
+        FShared.Opened();
+    }
+
+    ~THTTPSession()
+    {
+        if (FListed)
+            FShared.sessions[FLoop].erase(*FListed);
+        FShared.Closed();
+    }
 
     // Accepted on the listener's thread; the session's own loop runs it from here on.
     void Run()
     {
-        net::post(
-            FStream.get_executor(), beast::bind_front_handler(&THTTPSession::DoRead, shared_from_this()));
+        net::post(FStream.get_executor(), [self = shared_from_this()] {
+            auto& list = self->FShared.sessions[self->FLoop];
+            self->FListed = list.insert(list.end(), self.get());
+            self->FDraining = self->FShared.stopping;
+            self->DoRead();
+        });
+    }
+
+    // On the session's loop, when the service stops.
+    void Drain()
+    {
+        FDraining = true;
+        if (FWaiting && !FParser->got_some() && NothingOfARequest())
+            FStream.cancel(); // close now
     }
 
 private:
+    // Not a byte of a next request has come, neither read nor waiting in the socket.
+    bool NothingOfARequest()
+    {
+        beast::error_code ec;
+        return FBuffer.size() == 0 && FStream.socket().available(ec) == 0;
+    }
+
     void DoRead()
     {
+        if (FDraining && NothingOfARequest())
+            return DoClose();
         FParser.emplace();
         FParser->body_limit(protocol::MaxFrameSize);
-        FStream.expires_after(FTimeout);
+        FStream.expires_after(FShared.timeout);
+        FWaiting = true;
         http::async_read(
             FStream, FBuffer, *FParser, beast::bind_front_handler(&THTTPSession::OnRead, shared_from_this()));
     }
 
     void OnRead(beast::error_code ec, std::size_t)
     {
-        if (ec == http::error::end_of_stream || ec == beast::error::timeout
-            || ec == net::error::operation_aborted)
+        FWaiting = false;
+        if (ec == http::error::end_of_stream || ec == net::error::operation_aborted)
             return DoClose();
+        if (ec == beast::error::timeout)
+            return FStream.close();
         if (ec == http::error::body_limit)
             return Answer(11, false,
                 JSONError(413, "Request body exceeds " + std::to_string(protocol::MaxFrameSize) + " bytes"));
@@ -106,107 +187,175 @@ private:
             return Answer(11, false, JSONError(431, "Request header too large"));
         if (ec)
             return Answer(11, false, JSONError(400, "Malformed HTTP request: " + ec.message()));
-        auto& req = FParser->get();
-        auto answer = AnswerTo(req);
-        const bool keepAlive = req.keep_alive() && !EndsConnection(answer.status);
+        // A call over a large body takes long (its cost grows with its arguments): it runs on a
+        // worker, so that the other connections of this event loop are served meanwhile. A small one
+        // is over in microseconds, less than the trip to a worker and back, and runs here. The request
+        // stays in the parser until the answer is back on the loop.
+        if (FParser->get().body().size() <= InlineBodyLimit)
+            return Answer(AnswerTo(FParser->get()));
+        net::post(FShared.workers, [self = shared_from_this()] {
+            auto answer = self->AnswerTo(self->FParser->get());
+            net::post(self->FStream.get_executor(),
+                [self, answer = std::move(answer)]() mutable { self->Answer(std::move(answer)); });
+        });
+    }
+
+    void Answer(TDSHTTPResponse answer)
+    {
+        const auto& req = FParser->get();
+        const bool keepAlive = req.keep_alive() && !::net::THTTPPolicy::EndsConnection(answer.status);
         Answer(req.version(), keepAlive, std::move(answer));
     }
 
-    TDSHTTPResponse AnswerTo(const http::request<http::string_body>& req)
+    // On the loop or on a worker; no exception may leave it.
+    TDSHTTPResponse AnswerTo(const http::request<http::string_body>& req) const noexcept
     {
         // The last resort: whatever a request makes fail, its client gets an answer and the event loop
         // goes on.
         try {
-            TDSHTTPRequest request { std::string_view(req.method_string()), std::string_view(req.target()),
-                req.body() };
-            return FDispatcher.Handles(request.target)
-                ? FDispatcher.Dispatch(request)
+            if (!::net::THTTPPolicy::TransferEncodingSupported(req[http::field::transfer_encoding]))
+                return JSONError(501,
+                    "Transfer-Encoding \"" + std::string(req[http::field::transfer_encoding])
+                        + "\" is not supported; send the body plain or chunked");
+            TDSHTTPRequest request { std::string_view(req.method_string()),
+                ::net::THTTPPolicy::OriginForm(std::string_view(req.target())), req.body() };
+            return FShared.dispatcher.Handles(request.target)
+                ? FShared.dispatcher.Dispatch(request)
                 : JSONError(404, "Path " + std::string(request.target.substr(0, 200)) + " not found");
         } catch (const std::exception& e) {
             rtl::TLog::Write(std::string("http: request failed: ") + e.what());
         } catch (...) {
             rtl::TLog::Write("http: request failed with an unknown error");
         }
-        return { 500, "application/json", R"({"error":"Internal server error"})" };
+        return { 500, "application/json", R"({"error":"Internal server error"})", {} };
     }
 
     void Answer(unsigned version, bool keepAlive, TDSHTTPResponse answer)
     {
-        FResponse = MakeResponse(version, keepAlive, std::move(answer));
-        FStream.expires_after(FTimeout);
+        FResponse = MakeResponse(version, keepAlive && !FDraining, std::move(answer));
+        FStream.expires_after(FShared.timeout);
         http::async_write(
             FStream, FResponse, beast::bind_front_handler(&THTTPSession::OnWrite, shared_from_this()));
     }
 
     void OnWrite(beast::error_code ec, std::size_t)
     {
-        if (ec || !FResponse.keep_alive())
+        if (ec)
+            return FStream.close();
+        if (!FResponse.keep_alive())
             return DoClose();
         DoRead();
     }
 
+    // Ends the connection without a reset: closing a socket with unread bytes (the rest of a body
+    // the service refused, a request sent just as it stopped) would reset it, and the reset could
+    // destroy the answer on its way. So the end is sent, and what the client still sends is read
+    // and dropped until it closes too, for a moment at most.
     void DoClose()
     {
         beast::error_code ec;
         FStream.socket().shutdown(tcp::socket::shutdown_send, ec);
-        FStream.close();
+        if (ec)
+            return FStream.close();
+        FStream.expires_never();
+        FLinger.expires_after(std::chrono::seconds(2));
+        FLinger.async_wait([self = shared_from_this()](beast::error_code) { self->FStream.close(); });
+        DoDrop();
+    }
+
+    void DoDrop()
+    {
+        FStream.socket().async_read_some(
+            net::buffer(FSink), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                if (ec)
+                    return (void)self->FLinger.cancel();
+                self->DoDrop();
+            });
     }
 
     beast::tcp_stream FStream;
     beast::flat_buffer FBuffer;
     std::optional<http::request_parser<http::string_body>> FParser;
     http::response<http::string_body> FResponse;
-    const TRESTDispatcher& FDispatcher;
-    std::chrono::milliseconds FTimeout;
+    THTTPShared& FShared;
+    const std::size_t FLoop;
+    std::optional<std::list<THTTPSession*>::iterator> FListed;
+    bool FWaiting { false }; // a read of the next request is pending
+    bool FDraining { false }; // the service stops: this connection ends after its request in hand
+    net::steady_timer FLinger;
+    char FSink[4096];
 };
 
 // Accepts connections and hands them out in turn to the service's event loops, one thread each, so
 // that a connection never needs a lock or a strand.
 class THTTPListener : public std::enable_shared_from_this<THTTPListener> {
 public:
-    THTTPListener(tcp::acceptor acceptor, std::vector<std::unique_ptr<net::io_context>>& loops,
-        const TRESTDispatcher& dispatcher, std::chrono::milliseconds timeout)
+    THTTPListener(
+        tcp::acceptor acceptor, std::vector<std::unique_ptr<net::io_context>>& loops, THTTPShared& shared)
         : FAcceptor(std::move(acceptor))
         , FRetry(FAcceptor.get_executor())
         , FLoops(loops)
-        , FDispatcher(dispatcher)
-        , FTimeout(timeout)
+        , FShared(shared)
     { }
 
     void DoAccept()
     {
-        auto& loop = *FLoops[FNext++ % FLoops.size()];
+        FNext = (FNext + 1) % FLoops.size();
         try {
             FAcceptor.async_accept(
-                loop, beast::bind_front_handler(&THTTPListener::OnAccept, shared_from_this()));
+                *FLoops[FNext], beast::bind_front_handler(&THTTPListener::OnAccept, shared_from_this()));
         } catch (const std::exception& e) {
             rtl::TLog::Write(std::string("http: accept: ") + e.what());
             DoRetry();
         }
     }
 
+    // On the listener's loop.
+    // Closing a listener resets the connections still waiting in its backlog, and their clients
+    // may have sent a request: they are taken first, to be closed cleanly or answered.
+    void Close()
+    {
+        beast::error_code ec;
+        FAcceptor.non_blocking(true, ec);
+        for (;;) {
+            FNext = (FNext + 1) % FLoops.size();
+            tcp::socket socket(*FLoops[FNext]);
+            if (FAcceptor.accept(socket, ec))
+                break;
+            Serve(std::move(socket));
+        }
+        FAcceptor.close(ec);
+        FRetry.cancel();
+    }
+
 private:
     void OnAccept(beast::error_code ec, tcp::socket socket)
     {
-        if (ec == net::error::operation_aborted)
+        if (ec == net::error::operation_aborted || !FAcceptor.is_open())
             return;
         if (ec) {
             // Out of descriptors, most likely: wait a little rather than spin.
             rtl::TLog::Write("http: accept: " + ec.message());
             return DoRetry();
         }
+        Serve(std::move(socket));
+        DoAccept();
+    }
+
+    void Serve(tcp::socket socket)
+    {
         try {
+            beast::error_code ec;
             socket.set_option(tcp::no_delay(true), ec);
-            std::make_shared<THTTPSession>(std::move(socket), FDispatcher, FTimeout)->Run();
+            std::make_shared<THTTPSession>(std::move(socket), FShared, FNext)->Run();
         } catch (const std::exception& e) {
             rtl::TLog::Write(std::string("http: connection dropped: ") + e.what());
         }
-        DoAccept();
     }
 
     void DoRetry()
     {
-        FRetry.expires_after(std::chrono::milliseconds(50));
+        FRetry.expires_after(::net::THTTPPolicy::AcceptRetryDelay);
         FRetry.async_wait([self = shared_from_this()](beast::error_code e) {
             if (!e)
                 self->DoAccept();
@@ -216,9 +365,8 @@ private:
     tcp::acceptor FAcceptor;
     net::steady_timer FRetry;
     std::vector<std::unique_ptr<net::io_context>>& FLoops;
+    THTTPShared& FShared;
     std::size_t FNext { 0 };
-    const TRESTDispatcher& FDispatcher;
-    std::chrono::milliseconds FTimeout;
 };
 
 TDSHTTPService::TDSHTTPService(TDSServer& server)
@@ -258,20 +406,13 @@ void TDSHTTPService::Start()
         throw ESocketError("Invalid bind address \"" + BindAddress + "\": " + ec.message());
     tcp::endpoint endpoint(address, HttpPort);
     tcp::acceptor acceptor(*loops.front());
-    auto fail = [&](const char* what) {
-        return ESocketError(std::string("Could not ") + what + " socket on port " + std::to_string(HttpPort)
-            + ": " + ec.message());
-    };
-    if (acceptor.open(endpoint.protocol(), ec))
-        throw fail("open");
-    acceptor.set_option(net::socket_base::reuse_address(true), ec);
-    if (acceptor.bind(endpoint, ec))
-        throw fail("bind");
-    if (acceptor.listen(net::socket_base::max_listen_connections, ec))
-        throw fail("listen on");
+    if (auto failure = ::net::TListenerSetup::Listen(acceptor, endpoint))
+        throw ESocketError(::net::TListenerSetup::Message(failure, HttpPort));
     FBoundPort = acceptor.local_endpoint().port();
     FLoops = std::move(loops);
-    FListener = std::make_shared<THTTPListener>(std::move(acceptor), FLoops, FDispatcher, ReadTimeout);
+    FWorkers = std::make_unique<net::thread_pool>(std::max(1u, WorkerThreads));
+    FShared = std::make_unique<THTTPShared>(FDispatcher, *FWorkers, ReadTimeout, FLoops.size());
+    FListener = std::make_shared<THTTPListener>(std::move(acceptor), FLoops, *FShared);
     FListener->DoAccept();
     for (auto& loop : FLoops) {
         // Keep a loop running while it has no connection yet.
@@ -285,11 +426,23 @@ void TDSHTTPService::Stop()
     std::lock_guard lock(FLock);
     if (FLoops.empty())
         return;
+    // Stop accepting, close the connections that wait for a request, answer those in the middle of
+    // one; give them the read timeout to finish, and a moment to close.
+    FShared->stopping = true;
+    net::post(*FLoops.front(), [listener = FListener] { listener->Close(); });
+    for (std::size_t i = 0; i < FLoops.size(); ++i)
+        net::post(*FLoops[i], [shared = FShared.get(), i] {
+            for (auto* session : shared->sessions[i])
+                session->Drain();
+        });
+    FShared->WaitAllClosed(ReadTimeout + std::chrono::seconds(3));
     for (auto& loop : FLoops)
         loop->stop();
     for (auto& thread : FThreads)
         thread.join();
     FThreads.clear();
+    // A method still running finishes before its loop goes; what it posts back is freed with the loop.
+    FWorkers->join();
     FWork.clear();
     FListener.reset();
     // The first loop holds the listener, whose pending accept holds a socket of another loop: free it
@@ -297,6 +450,8 @@ void TDSHTTPService::Stop()
     for (auto& loop : FLoops)
         loop.reset();
     FLoops.clear();
+    FShared.reset();
+    FWorkers.reset();
 }
 
 std::uint16_t TDSHTTPService::BoundPort() const

@@ -1,21 +1,12 @@
 #include "platform/remoting/TDSRESTPath.h"
 
+#include "platform/net/TPercentEncoding.h"
+#include "platform/net/TUtf8.h"
 #include "platform/remoting/Errors.h"
 
 namespace remoting {
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string DecodedSegment(std::string_view segment)
 {
@@ -29,48 +20,15 @@ std::string DecodedSegment(std::string_view segment)
 
 std::string PercentDecode(std::string_view segment)
 {
-    std::string out;
-    out.reserve(segment.size());
-    for (std::size_t i = 0; i < segment.size(); ++i) {
-        if (segment[i] != '%') {
-            out.push_back(segment[i]);
-            continue;
-        }
-        int high = i + 1 < segment.size() ? HexDigit(segment[i + 1]) : -1;
-        int low = i + 2 < segment.size() ? HexDigit(segment[i + 2]) : -1;
-        if (high < 0 || low < 0)
-            throw EProtocolError(
-                "Bad percent escape in a path segment: '%' must be followed by two hex digits");
-        out.push_back(static_cast<char>(high << 4 | low));
-        i += 2;
-    }
-    return out;
+    auto decoded = net::TPercentEncoding::Decoded(segment);
+    if (!decoded)
+        throw EProtocolError("Bad percent escape in a path segment: '%' must be followed by two hex digits");
+    return std::move(*decoded);
 }
 
 bool IsUtf8(std::string_view bytes)
 {
-    for (std::size_t i = 0; i < bytes.size();) {
-        auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = lead < 0x80   ? 1
-            : lead >= 0xC2 && lead <= 0xDF ? 2
-            : lead >= 0xE0 && lead <= 0xEF ? 3
-            : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                           : 0;
-        if (length == 0 || i + length > bytes.size())
-            return false;
-        std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = code << 6 | (next & 0x3F);
-        }
-        static constexpr std::uint32_t smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
-        if (code < smallest[length] || code > 0x10FFFF)
-            return false;
-        i += length;
-    }
-    return true;
+    return net::TUtf8::IsValid(bytes, net::TUtf8::TSurrogates::Allowed);
 }
 
 TDSRESTPath TDSRESTPath::Parse(

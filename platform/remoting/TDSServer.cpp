@@ -33,6 +33,7 @@ void TDSServer::Start()
     std::lock_guard lock(FLock);
     if (FStarted)
         return;
+    FBudget.SetLimit(MaxBytesInFlight);
     FPublished.clear();
     for (auto* serverClass : FClasses) {
         const auto& cls = serverClass->GetClass();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/remoting/TDSByteBudget.h"
 #include "platform/remoting/TDSClass.h"
 #include "platform/remoting/TDSSession.h"
 
@@ -34,6 +35,10 @@ public:
 
     bool AutoStart { true };
     bool HideDSAdmin { false };
+    // The bytes of large frames being read and large answers being written, on all transports at
+    // once; a large frame beyond it is refused. Applied at Start.
+    std::size_t MaxBytesInFlight { std::size_t { 1 } << 30 };
+    TDSByteBudget& Budget() const { return FBudget; }
 
     void Loaded();
     void Start();
@@ -53,6 +58,7 @@ public:
 
 private:
     mutable std::mutex FLock;
+    mutable TDSByteBudget FBudget { MaxBytesInFlight };
     bool FStarted { false };
     std::vector<TDSServerClass*> FClasses;
     std::vector<TDSTransport*> FTransports;

@@ -30,17 +30,28 @@ TDSValue FromWire(const protocol::TValue& value)
     return TDSValue::Of(value.kind);
 }
 
-std::string ResultFrame(TDSValue& result)
+// Each form of the result is freed as soon as the next is made, so that a large result is held
+// twice at most, not three times.
+std::string ResultFrame(TDSValue result)
 {
     protocol::TFrameWriter writer(TFrameKind::Result);
     switch (result.kind) {
-    case TValueKind::String:
-        return writer.Value(result.kind, rtl::Utf16ToUtf8(result.string)).Finish();
-    case TValueKind::JSON:
-        return writer.Value(result.kind, boost::json::serialize(result.json)).Finish();
+    case TValueKind::String: {
+        auto bytes = rtl::Utf16ToUtf8(result.string);
+        std::u16string().swap(result.string);
+        return writer.Value(result.kind, bytes).Finish();
+    }
+    case TValueKind::JSON: {
+        auto text = boost::json::serialize(result.json);
+        result.json = nullptr;
+        return writer.Value(result.kind, text).Finish();
+    }
     case TValueKind::Stream:
-        if (result.stream)
-            return writer.Value(result.kind, protocol::ReadAllBytes(*result.stream)).Finish();
+        if (result.stream) {
+            auto bytes = protocol::ReadAllBytes(*result.stream);
+            result.stream.reset();
+            return writer.Value(result.kind, bytes).Finish();
+        }
         break;
     case TValueKind::Null:
     case TValueKind::Callback:
@@ -55,16 +66,21 @@ TDSTCPConnection::TDSTCPConnection(
     TDSServer& server, boost::asio::ip::tcp::socket socket, std::size_t readChunk)
     : FServer(server)
     , FChannel(std::move(socket), readChunk)
-{ }
+{
+    FChannel.SetBudget(&server.Budget());
+}
 
 void TDSTCPConnection::Run() noexcept
 {
     TDSSession session;
-    while (!FChannel.Broken()) {
+    bool lost = false;
+    while (!lost && !FChannel.Broken()) {
         try {
             Serve(session, FChannel.ReadRequest());
         } catch (const EConnectionLost&) {
-            break;
+            lost = true;
+        } catch (const ERemoteException& e) {
+            ReplyError(e.WholeClassName(), e.WholeMessage());
         } catch (const rtl::Exception& e) {
             ReplyError(e.ClassName(), e.Message());
         } catch (const std::exception& e) {
@@ -72,8 +88,10 @@ void TDSTCPConnection::Run() noexcept
         } catch (...) {
             ReplyError("Exception", "Unknown error");
         }
+        FChannel.EndOfCall(); // the call's values are gone by now
     }
-    FChannel.Close();
+    // Ended by an error frame of ours (a refused or bad frame): let the client read it.
+    FChannel.Close(!lost);
 }
 
 void TDSTCPConnection::Serve(TDSSession& session, const protocol::TFrame& frame)
@@ -117,11 +135,13 @@ void TDSTCPConnection::Call(TDSSession& session, std::string_view body)
             args.back().callback = callbacks.back().get();
         }
     }
+    FChannel.ReleaseFrames(); // the frame's bytes are copied out
     auto result = FServer.Invoke(session, ref, args);
-    FChannel.WriteFrame(ResultFrame(result));
+    args.clear();
+    FChannel.WriteFrame(ResultFrame(std::move(result)));
 }
 
-void TDSTCPConnection::ReplyError(const char* className, const std::string& message) noexcept
+void TDSTCPConnection::ReplyError(std::string_view className, std::string_view message) noexcept
 {
     try {
         FChannel.WriteFrame(protocol::ErrorFrame(className, message));

@@ -25,7 +25,7 @@ private:
     void Serve(TDSSession& session, const protocol::TFrame& frame);
     void Prepare(std::string_view text);
     void Call(TDSSession& session, std::string_view body);
-    void ReplyError(const char* className, const std::string& message) noexcept;
+    void ReplyError(std::string_view className, std::string_view message) noexcept;
 
     TDSServer& FServer;
     TDSFrameChannel FChannel;

@@ -1,5 +1,7 @@
 #include "platform/remoting/TDSTCPServerTransport.h"
 
+#include "platform/net/THTTPPolicy.h"
+#include "platform/net/TListenerSetup.h"
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDSServer.h"
@@ -92,17 +94,8 @@ void TDSTCPServerTransport::Start()
         throw ESocketError("Invalid bind address \"" + BindAddress + "\": " + ec.message());
     tcp::endpoint endpoint(address, Port);
     tcp::acceptor acceptor(FIO);
-    auto fail = [&](const char* what) {
-        return ESocketError(std::string("Could not ") + what + " socket on port " + std::to_string(Port)
-            + ": " + ec.message());
-    };
-    if (acceptor.open(endpoint.protocol(), ec))
-        throw fail("open");
-    acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-    if (acceptor.bind(endpoint, ec))
-        throw fail("bind");
-    if (acceptor.listen(boost::asio::socket_base::max_listen_connections, ec))
-        throw fail("listen on");
+    if (auto failure = ::net::TListenerSetup::Listen(acceptor, endpoint))
+        throw ESocketError(::net::TListenerSetup::Message(failure, Port));
     FBoundPort = acceptor.local_endpoint().port();
     FAcceptor.emplace(std::move(acceptor));
     FRetryTimer.emplace(FIO);
@@ -178,7 +171,7 @@ void TDSTCPServerTransport::OnAccept(const boost::system::error_code& ec, tcp::s
     if (ec) {
         // Out of descriptors, most likely: wait a little rather than spin.
         rtl::TLog::Write("tcp: accept: " + ec.message());
-        FRetryTimer->expires_after(std::chrono::milliseconds(50));
+        FRetryTimer->expires_after(net::THTTPPolicy::AcceptRetryDelay);
         FRetryTimer->async_wait([this](const boost::system::error_code& e) {
             if (!e)
                 DoAccept();

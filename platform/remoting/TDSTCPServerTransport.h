@@ -26,9 +26,10 @@ class TDSTCPConnection;
 // freed when Stop returns. A connection's thread is joined as soon as it ends.
 //
 // Limits, so that no client holds a thread for ever: a connection may wait IdleTimeout for its next
-// request, and ReadTimeout for anything else (the rest of a frame, a call-back's answer, room to
-// write its answer); then it is closed and its session freed. Beyond MaxConnections at once, a new
-// connection gets an EServerBusy error frame and is closed.
+// request, and ReadTimeout for anything else: the first byte of a call-back's answer, each whole
+// frame from its first byte to its last, the writing of each whole frame; then it is closed and
+// its session freed, so that a client dripping a byte now and then holds nothing for long. Beyond
+// MaxConnections at once, a new connection gets an EServerBusy error frame and is closed.
 class TDSTCPServerTransport : public TDSTransport {
 public:
     explicit TDSTCPServerTransport(TDSServer& server);

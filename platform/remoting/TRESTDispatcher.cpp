@@ -1,5 +1,6 @@
 #include "platform/remoting/TRESTDispatcher.h"
 
+#include "platform/net/TUtf8.h"
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/TDSRESTPath.h"
 #include "platform/remoting/TDSServer.h"
@@ -53,12 +54,9 @@ std::string JSONText(const boost::json::value& value)
 TDSHTTPResponse Error(unsigned status, std::string message)
 {
     // A message may quote the request; keep the answer valid JSON whatever the request held.
-    if (!IsUtf8(message))
-        std::replace_if(
-            message.begin(), message.end(), [](char c) { return c & 0x80; }, '?');
     boost::json::object body;
-    body["error"] = message;
-    return { status, "application/json", JSONText(body) };
+    body["error"] = net::TUtf8::Escaped(message);
+    return { status, "application/json", JSONText(body), {} };
 }
 
 std::string MethodName(const TDSMethodRef& ref)
@@ -164,8 +162,12 @@ TDSHTTPResponse TRESTDispatcher::Dispatch(const TDSHTTPRequest& request) const
 
 TDSHTTPResponse TRESTDispatcher::Run(const TDSHTTPRequest& request) const
 {
-    if (request.method != "GET" && request.method != "POST")
-        return Error(405, "Method " + std::string(request.method) + " is not supported; use GET or POST");
+    if (request.method != "GET" && request.method != "POST") {
+        auto refused
+            = Error(405, "Method " + std::string(request.method) + " is not supported; use GET or POST");
+        refused.allow = "GET, POST";
+        return refused;
+    }
     auto path = TDSRESTPath::Parse(request.target, Context, RESTContext);
     auto ref = FServer.FindMethod(path.className + "." + path.methodName);
     CheckCarriable(ref);
@@ -181,7 +183,7 @@ TDSHTTPResponse TRESTDispatcher::Run(const TDSHTTPRequest& request) const
     }
     boost::json::object body;
     body["result"] = boost::json::array { ResultJSON(result) };
-    return { 200, "application/json", JSONText(body) };
+    return { 200, "application/json", JSONText(body), {} };
 }
 
 } // namespace remoting

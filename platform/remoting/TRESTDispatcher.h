@@ -17,6 +17,7 @@ struct TDSHTTPResponse {
     unsigned status { 200 };
     std::string contentType { "application/json" };
     std::string body;
+    std::string allow; // the methods of an Allow header, which a 405 must carry
 };
 
 // The REST mapping of a server's published classes, on an already parsed request: no socket, so

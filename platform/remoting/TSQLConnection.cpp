@@ -20,6 +20,7 @@ constexpr TDriverDefault kRemotingDefaults[] = {
     { "Port", "211" },
     { "CommunicationProtocol", "tcp/ip" },
     { "BufferKBSize", "32" },
+    { "ReadTimeout", "30000" },
 };
 
 // Parameter names are matched without regard to case, as the driver reads them.
@@ -77,7 +78,9 @@ void TSQLConnection::Open()
         throw TDBXError("Communication protocol \"" + protocol + "\" is not supported; use \"tcp/ip\"");
     auto port = ParseNumber(ParamValue("Port"), 1, 65535, "Port");
     auto bufferKB = ParseNumber(ParamValue("BufferKBSize"), 1, 65536, "BufferKBSize");
-    FDBXConnection.Open(ParamValue("HostName"), static_cast<std::uint16_t>(port), bufferKB);
+    auto readTimeout = ParseNumber(ParamValue("ReadTimeout"), 0, 24 * 3600 * 1000, "ReadTimeout");
+    FDBXConnection.Open(ParamValue("HostName"), static_cast<std::uint16_t>(port), bufferKB,
+        std::chrono::milliseconds(readTimeout));
 }
 
 } // namespace remoting

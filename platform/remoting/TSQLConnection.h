@@ -11,7 +11,8 @@ namespace remoting {
 // The connection component of a client: a driver name and "Name=Value" parameters, opened and
 // closed around the work. The "Remoting" driver reaches a remote-method server; every parameter the
 // lines leave out takes the driver's default: "HostName" localhost, "Port" 211,
-// "CommunicationProtocol" tcp/ip and a transfer buffer of 32 KB ("BufferKBSize").
+// "CommunicationProtocol" tcp/ip, a transfer buffer of 32 KB ("BufferKBSize") and a read timeout
+// of 30000 ms ("ReadTimeout"; 0 waits for ever): a server silent for longer fails the call.
 class TSQLConnection {
 public:
     TSQLConnection() = default;

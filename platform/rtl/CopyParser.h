@@ -78,6 +78,9 @@ public:
         FOutputLength += count;
         return out;
     }
+    // Takes back the last count bytes that AppendOutput made room for, before the parser is used
+    // again.
+    void RetractOutput(std::size_t count) { FOutputLength -= count; }
     void FlushOutput();
 
     static constexpr std::size_t OutputBlockSize = 16 * 1024;
@@ -98,35 +101,64 @@ private:
     }();
     static bool Is(unsigned char c, std::uint8_t kind) { return (kCharClass[c] & kind) != 0; }
 
+    // The scans run on a local pointer and line count: a store through a char pointer may alias any
+    // member, so scanning on the members themselves would write them back at every byte.
     void NextToken(bool copyBlanks)
     {
-        const char* blanks = FPosition;
-        auto c = static_cast<unsigned char>(*FPosition);
+        const char* position = FPosition;
+        // Most tokens are followed by a single blank: skip it without the loop's line counting.
+        if (*position == ' ' && static_cast<unsigned char>(position[1]) > 0x20) {
+            if (copyBlanks)
+                WriteOutputByte(' ');
+            StartToken(position + 1);
+            return;
+        }
+        const char* blanks = position;
+        int line = FSourceLine;
+        auto c = static_cast<unsigned char>(*position);
         while (c <= 0x20) {
             if (c == 0) {
+                FPosition = const_cast<char*>(position);
+                FSourceLine = line;
                 if (copyBlanks)
-                    WriteOutput({ blanks, static_cast<std::size_t>(FPosition - blanks) });
+                    WriteOutput({ blanks, static_cast<std::size_t>(position - blanks) });
                 if (!Refill()) {
                     EndOfInput();
                     return;
                 }
-                blanks = FPosition;
+                position = blanks = FPosition;
             } else {
-                FSourceLine += c == '\n';
-                ++FPosition;
+                line += c == '\n';
+                ++position;
             }
-            c = static_cast<unsigned char>(*FPosition);
+            c = static_cast<unsigned char>(*position);
         }
+        FSourceLine = line;
         if (copyBlanks)
-            WriteOutput({ blanks, static_cast<std::size_t>(FPosition - blanks) });
-        FTokenStart = FPosition++;
+            WriteOutput({ blanks, static_cast<std::size_t>(position - blanks) });
+        StartToken(position);
+    }
+
+    // Makes the token that starts at position, a byte that is not a blank, current.
+    void StartToken(const char* position)
+    {
+        const auto c = static_cast<unsigned char>(*position);
+        FTokenStart = const_cast<char*>(position++);
         if (Is(c, kWordStart)) {
-            while (Is(static_cast<unsigned char>(*FPosition), kWordPart))
-                ++FPosition;
+            while (Is(static_cast<unsigned char>(*position), kWordPart))
+                ++position;
             FToken = toSymbol;
         } else {
             FToken = c;
         }
+        FPosition = const_cast<char*>(position);
+    }
+
+    void WriteOutputByte(char byte)
+    {
+        if (FOutputLength == OutputBlockSize)
+            FlushOutput();
+        FOutputBlock[FOutputLength++] = byte;
     }
 
     // Moves the unread bytes to the front, reads behind them and marks the end of the new parse

@@ -13,6 +13,8 @@ std::int32_t StrToInt(std::u16string_view text)
         return EConvertError("'" + Utf16ToUtf8(text) + "' is not a valid integer value");
     };
     std::size_t i = 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
         negative = text[i++] == u'-';

@@ -1,5 +1,8 @@
 #include "platform/webhost/TControlBlock.h"
 
+#include "platform/net/THTTPPolicy.h"
+#include "platform/net/TPercentEncoding.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -10,34 +13,6 @@ namespace webhost {
 namespace http = boost::beast::http;
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// %XX escapes become their bytes; a '%' that starts no valid escape stays as it is.
-std::string PercentDecoded(std::string_view text)
-{
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0
-            && HexValue(text[i + 2]) >= 0) {
-            result += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            result += text[i];
-        }
-    }
-    return result;
-}
 
 // "Accept-Language" is offered as HTTP_ACCEPT_LANGUAGE.
 std::string VariableName(std::string_view header)
@@ -68,10 +43,10 @@ TControlBlock::TControlBlock(TRequest request, const TConnection& connection, TC
     : FRequest(std::move(request))
     , FOnComplete(std::move(onComplete))
 {
-    const std::string_view target = FRequest.target();
+    const std::string_view target = net::THTTPPolicy::OriginForm(FRequest.target());
     const std::size_t question = target.find('?');
     FMethod = FRequest.method_string();
-    FPath = PercentDecoded(target.substr(0, question));
+    FPath = net::TPercentEncoding::DecodedLeniently(target.substr(0, question));
     FQuery = question == std::string_view::npos ? "" : target.substr(question + 1);
     FContentType = FRequest[http::field::content_type];
     FillVariables(connection);
@@ -98,7 +73,7 @@ TControlBlock::TControlBlock(TRequest request, const TConnection& connection, TC
 
 void TControlBlock::FillVariables(const TConnection& connection)
 {
-    const std::string_view target = FRequest.target();
+    const std::string_view target = net::THTTPPolicy::OriginForm(FRequest.target());
     FVariables["REQUEST_METHOD"] = FMethod;
     FVariables["PATH_INFO"] = FPath;
     FVariables["URL"] = FPath;

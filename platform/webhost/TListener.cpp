@@ -1,11 +1,14 @@
 #include "platform/webhost/TListener.h"
 
+#include "platform/net/THTTPPolicy.h"
+#include "platform/net/TListenerSetup.h"
 #include "platform/rtl/TLog.h"
 #include "platform/webhost/Fail.h"
 #include "platform/webhost/TSession.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/beast/core/bind_handler.hpp>
+#include <boost/system/system_error.hpp>
 
 namespace webhost {
 
@@ -19,17 +22,15 @@ TListener::TListener(
     , FRetry(FAcceptor.get_executor())
     , FContext(context)
 {
-    // Failing to open the port is the program's failure, so these throw.
-    FAcceptor.open(endpoint.protocol());
-    FAcceptor.set_option(asio::socket_base::reuse_address(true));
-    FAcceptor.bind(endpoint);
-    FAcceptor.listen(asio::socket_base::max_listen_connections);
+    // Failing to open the port is the program's failure, so this throws.
+    if (const auto failure = net::TListenerSetup::Listen(FAcceptor, endpoint))
+        throw boost::system::system_error(failure.ec, failure.step);
     FPort = FAcceptor.local_endpoint().port();
 }
 
 void TListener::Run()
 {
-    asio::dispatch(FAcceptor.get_executor(), [self = shared_from_this()] { self->do_accept(); });
+    asio::dispatch(FAcceptor.get_executor(), [self = shared_from_this()] { self->DoAccept(); });
 }
 
 void TListener::Stop()
@@ -41,24 +42,24 @@ void TListener::Stop()
     });
 }
 
-void TListener::do_accept()
+void TListener::DoAccept()
 {
     // The connection's socket belongs to the next loop from the start.
     asio::io_context& loop = FLoops[FNext++ % FLoops.Count()];
-    FAcceptor.async_accept(loop, boost::beast::bind_front_handler(&TListener::on_accept, shared_from_this()));
+    FAcceptor.async_accept(loop, boost::beast::bind_front_handler(&TListener::OnAccept, shared_from_this()));
 }
 
-void TListener::on_accept(boost::beast::error_code ec, tcp::socket socket)
+void TListener::OnAccept(boost::beast::error_code ec, tcp::socket socket)
 {
     if (ec == asio::error::operation_aborted)
         return; // stopped
     if (ec) {
         // Out of descriptors, most likely: report it and wait a little rather than spin.
         Fail(ec, "accept");
-        FRetry.expires_after(std::chrono::milliseconds(50));
+        FRetry.expires_after(net::THTTPPolicy::AcceptRetryDelay);
         return FRetry.async_wait([self = shared_from_this()](boost::beast::error_code e) {
             if (!e)
-                self->do_accept();
+                self->DoAccept();
         });
     }
     // Responses go out whole in one write; nothing is gained by holding back a small one.
@@ -68,7 +69,7 @@ void TListener::on_accept(boost::beast::error_code ec, tcp::socket socket)
     } catch (const std::exception& e) {
         rtl::TLog::Write(std::string("webhost: connection dropped: ") + e.what());
     }
-    do_accept();
+    DoAccept();
 }
 
 } // namespace webhost

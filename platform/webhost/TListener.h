@@ -22,8 +22,8 @@ public:
     unsigned short Port() const { return FPort; }
 
 private:
-    void do_accept();
-    void on_accept(boost::beast::error_code ec, boost::asio::ip::tcp::socket socket);
+    void DoAccept();
+    void OnAccept(boost::beast::error_code ec, boost::asio::ip::tcp::socket socket);
 
     const TEventLoops& FLoops;
     std::size_t FNext = 0;

@@ -1,5 +1,6 @@
 #include "platform/webhost/TSession.h"
 
+#include "platform/net/THTTPPolicy.h"
 #include "platform/rtl/TLog.h"
 #include "platform/webhost/Fail.h"
 #include "platform/webhost/TMemoryTrim.h"
@@ -36,7 +37,7 @@ void TSession::Run()
 {
     FContext.Sessions.Add(shared_from_this());
     boost::asio::dispatch(
-        FStream.get_executor(), beast::bind_front_handler(&TSession::do_read, shared_from_this()));
+        FStream.get_executor(), beast::bind_front_handler(&TSession::DoRead, shared_from_this()));
 }
 
 void TSession::Stop()
@@ -56,32 +57,34 @@ void TSession::Stop()
     FStream.expires_after(LingerTimeout);
 }
 
-void TSession::do_read()
+void TSession::DoRead()
 {
     if (FContext.Sessions.Stopping())
-        return do_close();
+        return DoClose();
     FState = TState::Reading;
     FParser.emplace();
     FParser->body_limit(BodyLimit);
     FStream.expires_after(ReadTimeout);
     http::async_read(
-        FStream, FBuffer, *FParser, beast::bind_front_handler(&TSession::on_read, shared_from_this()));
+        FStream, FBuffer, *FParser, beast::bind_front_handler(&TSession::OnRead, shared_from_this()));
 }
 
-void TSession::on_read(beast::error_code ec, std::size_t)
+void TSession::OnRead(beast::error_code ec, std::size_t)
 {
     if (FState == TState::Closing)
-        return ec ? FStream.close() : do_linger();
+        return ec ? FStream.close() : DoLinger();
     if (ec == http::error::end_of_stream)
-        return do_close();
+        return DoClose();
     if (&ec.category() == &http::make_error_code(http::error::bad_target).category())
-        return do_refuse(ec);
+        return DoRefuse(ec);
     if (ec)
         return Fail(ec, "read");
-    do_call();
+    if (!net::THTTPPolicy::TransferEncodingSupported(FParser->get()[http::field::transfer_encoding]))
+        return DoRefuseCoding();
+    DoCall();
 }
 
-void TSession::do_refuse(beast::error_code ec)
+void TSession::DoRefuse(beast::error_code ec)
 {
     // A request that cannot be read is answered, not just dropped, so that the client learns why.
     FResponse = {};
@@ -92,24 +95,37 @@ void TSession::do_refuse(beast::error_code ec)
     FResponse.keep_alive(false);
     FResponse.prepare_payload();
     FSerializer.emplace(FResponse);
-    on_sent();
+    OnSent();
 }
 
-void TSession::do_call()
+void TSession::DoRefuseCoding()
+{
+    FResponse = {};
+    FResponse.result(http::status::not_implemented);
+    FResponse.set(http::field::content_type, "text/plain");
+    FResponse.body() = "Transfer-Encoding \"" + std::string(FParser->get()[http::field::transfer_encoding])
+        + "\" is not supported; send the body plain or chunked\n";
+    FResponse.keep_alive(false);
+    FResponse.prepare_payload();
+    FSerializer.emplace(FResponse);
+    OnSent();
+}
+
+void TSession::DoCall()
 {
     // No timeout while the extension works on the request: it may take as long as it needs.
     FState = TState::Calling;
     FStream.expires_never();
     try {
-        hand_over();
+        HandOver();
     } catch (const std::exception& e) {
         // The last resort: the request could not reach the extension, so the host answers it.
         rtl::TLog::Write(std::string("webhost: request failed: ") + e.what());
-        do_fail();
+        DoFail();
     }
 }
 
-void TSession::do_fail()
+void TSession::DoFail()
 {
     FResponse = {};
     FResponse.result(http::status::internal_server_error);
@@ -118,15 +134,15 @@ void TSession::do_fail()
     FResponse.keep_alive(false);
     FResponse.prepare_payload();
     FSerializer.emplace(FResponse);
-    on_sent();
+    OnSent();
 }
 
-void TSession::hand_over()
+void TSession::HandOver()
 {
     FLarge = FLarge || FParser->get().body().size() >= TMemoryTrim::LargeSize;
     FContext.Runner.Run(FParser->release(), FConnection,
         [self = shared_from_this()](TControlBlock::TResponse response, TRequestRunner::TTicket ticket) {
-            self->on_response(std::move(response), std::move(ticket));
+            self->OnResponse(std::move(response), std::move(ticket));
         });
 }
 
@@ -134,7 +150,7 @@ void TSession::hand_over()
 // alone, so this thread has it to itself: it sends what the socket takes at once and, when that was
 // all, finishes the exchange and starts reading the next request here too. The loop does not need to
 // wake up for it; the read's completion runs on the loop as usual.
-void TSession::on_response(TControlBlock::TResponse response, TRequestRunner::TTicket ticket)
+void TSession::OnResponse(TControlBlock::TResponse response, TRequestRunner::TTicket ticket)
 {
     const std::lock_guard lock(FHandOver);
     FResponse = std::move(response);
@@ -146,7 +162,7 @@ void TSession::on_response(TControlBlock::TResponse response, TRequestRunner::TT
     SendNow();
     if (!FSerializer->is_done())
         return boost::asio::post(
-            FStream.get_executor(), beast::bind_front_handler(&TSession::on_sent, shared_from_this()));
+            FStream.get_executor(), beast::bind_front_handler(&TSession::OnSent, shared_from_this()));
     // The last step here: from the moment the read is started, the session is the loop's again.
     Finish();
 }
@@ -156,8 +172,7 @@ bool TSession::KeepsConnection() const
     // A client whose request was refused (a bad path, verb, escape or size) is not trusted with the
     // connection any longer; only a page that is not there keeps it. A host that is stopping keeps
     // none.
-    const unsigned status = FResponse.result_int();
-    return !(status >= 400 && status < 500 && status != 404) && !FContext.Sessions.Stopping();
+    return !net::THTTPPolicy::EndsConnection(FResponse.result_int()) && !FContext.Sessions.Stopping();
 }
 
 // As much of the response as the socket takes without waiting, in one system call for the usual
@@ -190,15 +205,15 @@ void TSession::SendNow()
     }
 }
 
-void TSession::on_sent()
+void TSession::OnSent()
 {
     FState = TState::Writing;
     FStream.expires_after(ReadTimeout);
     http::async_write(
-        FStream, *FSerializer, beast::bind_front_handler(&TSession::on_write, shared_from_this()));
+        FStream, *FSerializer, beast::bind_front_handler(&TSession::OnWrite, shared_from_this()));
 }
 
-void TSession::on_write(beast::error_code ec, std::size_t)
+void TSession::OnWrite(beast::error_code ec, std::size_t)
 {
     if (ec) {
         Release();
@@ -212,8 +227,8 @@ void TSession::Finish()
     const bool keepAlive = FResponse.keep_alive();
     Release();
     if (!keepAlive)
-        return do_close();
-    do_read();
+        return DoClose();
+    DoRead();
 }
 
 void TSession::Release()
@@ -226,16 +241,16 @@ void TSession::Release()
         FContext.Memory.Schedule();
 }
 
-void TSession::do_close()
+void TSession::DoClose()
 {
     FState = TState::Closing;
     beast::error_code ec;
     FStream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ec);
     FStream.expires_after(LingerTimeout);
-    do_linger();
+    DoLinger();
 }
 
-void TSession::do_linger()
+void TSession::DoLinger()
 {
     // Whatever the client still sends is read and dropped until it closes its side.
     FBuffer.clear();
@@ -243,7 +258,7 @@ void TSession::do_linger()
         FBuffer.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec)
                 return self->FStream.close();
-            self->do_linger();
+            self->DoLinger();
         });
 }
 

@@ -54,20 +54,21 @@ public:
 private:
     enum class TState { Reading, Calling, Writing, Closing };
 
-    void do_read();
-    void on_read(boost::beast::error_code ec, std::size_t bytes);
-    void do_refuse(boost::beast::error_code ec);
-    void do_call();
-    void hand_over();
-    void do_fail();
-    void on_response(TControlBlock::TResponse response, TRequestRunner::TTicket ticket);
+    void DoRead();
+    void OnRead(boost::beast::error_code ec, std::size_t bytes);
+    void DoRefuse(boost::beast::error_code ec);
+    void DoRefuseCoding();
+    void DoCall();
+    void HandOver();
+    void DoFail();
+    void OnResponse(TControlBlock::TResponse response, TRequestRunner::TTicket ticket);
     void SendNow();
-    void on_sent();
-    void on_write(boost::beast::error_code ec, std::size_t bytes);
+    void OnSent();
+    void OnWrite(boost::beast::error_code ec, std::size_t bytes);
     void Finish();
     void Release();
-    void do_close();
-    void do_linger();
+    void DoClose();
+    void DoLinger();
     bool KeepsConnection() const;
 
     boost::beast::tcp_stream FStream;

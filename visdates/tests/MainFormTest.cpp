@@ -72,15 +72,15 @@ TEST_P(DatetimeVisualizer, AppendsFourDaysOnThenTwoDaysOnTwice)
 
 INSTANTIATE_TEST_SUITE_P(Moments, DatetimeVisualizer,
     testing::Values(Moment { "Afternoon", QDateTime(QDate(2026, 3, 10), QTime(14, 5, 9)),
-                        { "3/14/26 2:05:09 PM", "3/12/26 2:05:09 PM", "3/12/26 2:05:09 PM" } },
-        Moment {
-            "Midnight", QDateTime(QDate(2026, 3, 10), QTime(0, 0)), { "3/14/26", "3/12/26", "3/12/26" } },
+                        { "3/14/2026 2:05:09 PM", "3/12/2026 2:05:09 PM", "3/12/2026 2:05:09 PM" } },
+        Moment { "Midnight", QDateTime(QDate(2026, 3, 10), QTime(0, 0)),
+            { "3/14/2026", "3/12/2026", "3/12/2026" } },
         Moment { "HalfASecondAfterMidnight", QDateTime(QDate(2026, 3, 10), QTime(0, 0, 0, 500)),
-            { "3/14/26", "3/12/26", "3/12/26" } },
+            { "3/14/2026", "3/12/2026", "3/12/2026" } },
         Moment { "OneSecondAfterMidnight", QDateTime(QDate(2026, 3, 10), QTime(0, 0, 1)),
-            { "3/14/26 12:00:01 AM", "3/12/26 12:00:01 AM", "3/12/26 12:00:01 AM" } },
+            { "3/14/2026 12:00:01 AM", "3/12/2026 12:00:01 AM", "3/12/2026 12:00:01 AM" } },
         Moment { "AcrossTheYearEnd", QDateTime(QDate(2026, 12, 30), QTime(23, 59, 59)),
-            { "1/3/27 11:59:59 PM", "1/1/27 11:59:59 PM", "1/1/27 11:59:59 PM" } }),
+            { "1/3/2027 11:59:59 PM", "1/1/2027 11:59:59 PM", "1/1/2027 11:59:59 PM" } }),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(ValueForm, DatetimeVisualizerAppendsWithTheLaterTime)
@@ -90,8 +90,8 @@ TEST_F(ValueForm, DatetimeVisualizerAppendsWithTheLaterTime)
     now = now.addSecs(3);
     Click("Button1");
     EXPECT_EQ(Lines(),
-        QStringList({ "3/14/26 2:05:09 PM", "3/12/26 2:05:09 PM", "3/12/26 2:05:09 PM", "3/14/26 2:05:12 PM",
-            "3/12/26 2:05:12 PM", "3/12/26 2:05:12 PM" }));
+        QStringList({ "3/14/2026 2:05:09 PM", "3/12/2026 2:05:09 PM", "3/12/2026 2:05:09 PM",
+            "3/14/2026 2:05:12 PM", "3/12/2026 2:05:12 PM", "3/12/2026 2:05:12 PM" }));
 }
 
 TEST_F(ValueForm, TStringsVisualizerLeavesExactlyTheSampleStrings)

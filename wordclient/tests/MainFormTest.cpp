@@ -2,19 +2,23 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/application/TApplication.h"
+#include "platform/ui/listbox/TListBox.h"
 #include "wordclient/CommandLine.h"
 #include "wordclient/tests/Reference.h"
 #include "wordclient/tests/StringServer.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <boost/json.hpp>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <map>
+#include <thread>
 
 namespace wordclient::test {
 
@@ -51,6 +55,21 @@ QStringList ExpectedLines(const TReference& reference)
         lines << QString::fromStdString("Original: \"" + word + "\", Reverse: \"" + reversed + "\"");
     return lines;
 }
+
+// Runs a hook each time the form lets the event loop run while the server runs (at most once per
+// frame); between clicks the test runs no event loop, so the hook stays quiet.
+class TDuringRun {
+public:
+    explicit TDuringRun(std::function<void()> hook)
+    {
+        FTimer.setInterval(0);
+        QObject::connect(&FTimer, &QTimer::timeout, std::move(hook));
+        FTimer.start();
+    }
+
+private:
+    QTimer FTimer;
+};
 
 // Counts the paint events a widget receives; runs a hook on each.
 class TPaintCounter : public QObject {
@@ -111,14 +130,21 @@ protected:
     }
 
     QPlainTextEdit& Memo() { return Find<QPlainTextEdit>(form, "Memo1"); }
-    QListWidget& List() { return Find<QListWidget>(form, "ListBox1"); }
+    ui::TListBox& List() { return Find<ui::TListBox>(form, "ListBox1"); }
+    QStringList Lines() { return List().Items(); }
 
-    QStringList Lines()
+    // Dark pixels of the window as last painted, where the list draws the given line.
+    int InkOfLine(int index)
     {
-        QStringList lines;
-        for (int row = 0; row < List().count(); ++row)
-            lines << List().item(row)->text();
-        return lines;
+        const QRect rect = List().ItemRect(index).translated(List().viewport()->mapTo(&form, QPoint()));
+        const QImage image = form.screen()
+                                 ->grabWindow(form.winId(), rect.x(), rect.y(), rect.width(), rect.height())
+                                 .toImage();
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += qGray(image.pixel(x, y)) < 128;
+        return ink;
     }
 
     void Run(const QString& stopAfter)
@@ -169,12 +195,12 @@ TEST_F(MainFormTest, OneWordListsOneLineAndLeavesTheTextAsItWas)
     EXPECT_EQ(Memo().toPlainText(), verse) << "the word it stopped on and the rest stay unreversed";
 }
 
-TEST_F(MainFormTest, TheListIsRepaintedAfterEveryLineWhileTheServerRuns)
+TEST_F(MainFormTest, TheListIsPaintedWhileTheServerRuns)
 {
     Run("0");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_GT(linesAtMessage.size(), 1000);
-    EXPECT_GE(paintsAtMessage, linesAtMessage.size());
+    EXPECT_GE(paintsAtMessage, 1) << "painted before the count box";
 }
 
 TEST_F(MainFormTest, AnEmptyMemoMakesNoCallBack)
@@ -226,6 +252,14 @@ TEST_F(MainFormTest, AStopCountThatIsNoNumberIsShownAndSendsNothing)
     EXPECT_EQ(server.ConnectionCount(), 0u) << "every connection was closed";
 }
 
+TEST_F(MainFormTest, AStopCountAfterBlanksIsANumber)
+{
+    Run("  2");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(Lines().size(), 2);
+    EXPECT_EQ(messages, QStringList { "Count: 2" });
+}
+
 TEST_F(MainFormTest, AServerThatIsDownIsAnErrorAndChangesNothing)
 {
     Run("3");
@@ -242,14 +276,18 @@ TEST_F(MainFormTest, AServerThatIsDownIsAnErrorAndChangesNothing)
 
 TEST_F(MainFormTest, ALinkLostDuringTheRunKeepsTheLinesSoFarAndTheText)
 {
-    TPaintCounter stopper(List().viewport(), [this] {
-        if (List().count() == 3)
+    qsizetype linesWhenStopped = -1;
+    TDuringRun stopper([&] {
+        if (linesWhenStopped < 0) {
+            linesWhenStopped = Lines().size();
             server.Stop();
+        }
     });
     Run("0");
     ASSERT_EQ(errors.size(), 1);
     EXPECT_FALSE(errors[0].isEmpty());
-    EXPECT_EQ(Lines().size(), 3);
+    EXPECT_GT(linesWhenStopped, 0);
+    EXPECT_EQ(Lines().size(), linesWhenStopped);
     EXPECT_EQ(Memo().toPlainText(), verse);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_FALSE(form.DsConnection.Connected());
@@ -290,6 +328,103 @@ TEST_F(OtherPairsTest, EachPairShowsInTheObjectsOrderPartedByCommas)
             R"(Count: "2", Flag: "true", None: "null")", R"(Only: "one")", "" }));
     EXPECT_EQ(messages, QStringList { "Count: 4" });
     EXPECT_EQ(Memo().toPlainText(), "done");
+}
+
+// A stand-in service that reports its words slower than the window paints: 40 of them, more than
+// the list shows at once, one every 25 ms.
+class TSlowWords {
+public:
+    static constexpr int Words = 40;
+
+    std::unique_ptr<rtl::TMemoryStream> ReverseWordsInStream(remoting::TDBXCallback* callback, rtl::TStream*)
+    {
+        for (int i = 1; i <= Words; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            const std::string word = "word" + std::to_string(i);
+            callback->Execute(json::object {
+                { "Original", word }, { "Reverse", std::string(word.rbegin(), word.rend()) } });
+        }
+        return std::make_unique<rtl::TMemoryStream>("done");
+    }
+
+    static const remoting::TDSClass& Class()
+    {
+        static const auto cls = remoting::TDSClass::Of<TSlowWords>("TServerMethods")
+                                    .Publish("ReverseWordsInStream", &TSlowWords::ReverseWordsInStream);
+        return cls;
+    }
+};
+
+class SlowWordsTest : public MainFormTest {
+protected:
+    SlowWordsTest()
+        : MainFormTest(TSlowWords::Class())
+    { }
+};
+
+TEST_F(SlowWordsTest, EachLineIsOnTheScreenBeforeTheNextArrives)
+{
+    std::map<qsizetype, int> inkOfNewest; // lines listed so far -> ink where the newest one is drawn
+    TDuringRun look([&] {
+        const qsizetype lines = Lines().size();
+        if (lines > 0 && !inkOfNewest.contains(lines))
+            inkOfNewest[lines] = InkOfLine(static_cast<int>(lines) - 1);
+    });
+    Run("0");
+    EXPECT_EQ(messages, QStringList { "Count: 40" });
+    for (qsizetype line = 1; line <= TSlowWords::Words; ++line) {
+        ASSERT_TRUE(inkOfNewest.contains(line)) << "no frame while line " << line << " was the newest";
+        EXPECT_GT(inkOfNewest[line], 20) << "line " << line << " is not drawn";
+    }
+    EXPECT_GT(List().TopIndex(), 0) << "the list follows the newest line";
+}
+
+TEST_F(SlowWordsTest, TheWindowPaintsButTakesNoInputWhileTheServerRuns)
+{
+    TPaintCounter memoPaints(Memo().viewport());
+    auto& edit = Find<QLineEdit>(form, "Edit1");
+    int memoPaintsDuringRun = -1;
+    bool visibleDuringRun = false;
+    int frames = 0;
+    TDuringRun act([&] {
+        if (++frames == 1) {
+            memoPaintsDuringRun = memoPaints.Count();
+            Memo().viewport()->update(); // as when the window is uncovered
+            QTest::mouseClick(&Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+            QTest::keyClicks(&edit, "7");
+            form.close();
+        } else if (frames == 5) {
+            memoPaintsDuringRun = memoPaints.Count() - memoPaintsDuringRun;
+            visibleDuringRun = form.isVisible();
+        }
+    });
+    Run("0");
+    EXPECT_GT(frames, 5);
+    EXPECT_GE(memoPaintsDuringRun, 1) << "the memo was painted again during the run";
+    EXPECT_EQ(messages, QStringList { "Count: 40" }) << "the click during the run started nothing";
+    EXPECT_EQ(edit.text(), "0") << "keys during the run went nowhere";
+    EXPECT_TRUE(visibleDuringRun) << "the close waits for the end of the run";
+    EXPECT_FALSE(form.isVisible()) << "the window closed once the click was over";
+}
+
+TEST(SilentServerTest, AServerThatNeverAnswersEndsInTheErrorBoxOnceTheReadTimeoutRunsOut)
+{
+    TSilentServer silent;
+    TForm1 form;
+    QStringList errors;
+    ui::TApplication::Instance()->SetErrorPresenter([&](const QString& text) { errors << text; });
+    form.DsConnection.SetParamValue("HostName", "127.0.0.1");
+    form.DsConnection.SetParamValue("Port", std::to_string(silent.Port()));
+    form.DsConnection.SetParamValue("ReadTimeout", "300");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QString memo = Find<QPlainTextEdit>(form, "Memo1").toPlainText();
+    QTest::mouseClick(&Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+    EXPECT_EQ(errors, QStringList { "Timed out after 300 ms waiting for the peer" });
+    EXPECT_EQ(Find<QPlainTextEdit>(form, "Memo1").toPlainText(), memo);
+    EXPECT_FALSE(form.DsConnection.Connected());
+    ui::TApplication::Instance()->SetErrorPresenter(
+        [](const QString& text) { ADD_FAILURE() << "box after the test: " << text.toStdString(); });
 }
 
 // The window as designed, with no server behind it.
@@ -344,12 +479,11 @@ TEST_F(DesignedFormTest, TheMemoScrollsUpAndDownOnlyAndTheListHasShortItems)
     EXPECT_EQ(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
-    auto& list = Find<QListWidget>(form, "ListBox1");
-    EXPECT_EQ(list.count(), 0);
+    auto& list = Find<ui::TListBox>(form, "ListBox1");
+    EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    list.addItem("x");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(list.visualItemRect(list.item(0)).height(), 13);
+    list.AddItem("x");
+    EXPECT_EQ(list.ItemRect(0).height(), 13);
 }
 
 TEST_F(DesignedFormTest, TabGoesMemoButtonEditList)
@@ -388,6 +522,7 @@ TEST_F(DesignedFormTest, TheConnectionUsesTheDriverDefaults)
     EXPECT_EQ(connection.ParamValue("Port"), "211");
     EXPECT_EQ(connection.ParamValue("CommunicationProtocol"), "tcp/ip");
     EXPECT_EQ(connection.ParamValue("BufferKBSize"), "32");
+    EXPECT_EQ(connection.ParamValue("ReadTimeout"), "30000");
     EXPECT_FALSE(connection.Connected());
 }
 

@@ -1,7 +1,7 @@
 // What an attacker would send to the console server, over loopback: every request gets a clear
 // answer, and the server serves the next client as before.
 
-#include "platform/remoting/TDSRESTPath.h"
+#include "platform/net/TUtf8.h"
 #include "platform/remoting/tests/RawClient.h"
 #include "wordserver/ServerContainer.h"
 
@@ -54,6 +54,7 @@ TEST_F(HostileInputTest, EveryHostileRequestGetsAClearErrorAndTheServerStaysUp)
         std::string request;
         const char* status;
         const char* body; // the start of the body
+        const char* header = ""; // a line the head must hold
     };
     const TCase cases[] = {
         { "a byte that starts nothing", Post(reverse, "[\"\xff\"]"), "400", "{\"error\":\"" },
@@ -64,13 +65,31 @@ TEST_F(HostileInputTest, EveryHostileRequestGetsAClearErrorAndTheServerStaysUp)
         { "invalid UTF-8 to TransformString", Post(transform, "[\"\xff\"]"), "400", "{\"error\":\"" },
         { "a cut sequence to TransformString", Post(transform, "[\"a\xe2\x82\"]"), "400", "{\"error\":\"" },
         { "invalid UTF-8 outside a string", Post(transform, "[\"a\"]\xff"), "400", "{\"error\":\"" },
+        { "invalid UTF-8 in the path, quoted back", Get("/remoting/res\xff/x"), "404",
+            R"({"error":"Path \"/remoting/res\\xFF/x\" is not under)" },
+        { "invalid UTF-8 outside the context", Get("/elsewhere\xfe"), "404",
+            R"({"error":"Path /elsewhere\\xFE not found"})" },
+        { "lone surrogate escapes, as REST answers them", Post(reverse, R"(["\ude00\ud83d"])"), "200",
+            "{\"result\":[\"\xF0\x9F\x98\x80\"]}" },
+        { "a lone escape sent back", Post(reverse, R"(["a\udc00"])"), "200", R"({"result":["\udc00a"]})" },
+        { "a verb other than GET and POST", "DELETE " + reverse + "/x HTTP/1.1\r\nHost: x\r\n\r\n", "405",
+            "{\"error\":\"", "\r\nAllow: GET, POST" },
+        { "a transfer coding on top of chunked",
+            "POST " + reverse
+                + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"
+                  "7\r\n[\"abc\"]\r\n0\r\n\r\n",
+            "501", "{\"error\":\"Transfer-Encoding" },
+        { "an absolute-form target", Get("http://127.0.0.1:1" + reverse + "/ab"), "200",
+            R"({"result":["ba"]})" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto answer = Exchange(c.request);
         EXPECT_EQ(answer.status, c.status) << answer.head;
         EXPECT_TRUE(answer.body.starts_with(c.body)) << answer.body;
-        EXPECT_TRUE(remoting::IsUtf8(answer.body)) << answer.body;
+        EXPECT_TRUE(net::TUtf8::IsValid(answer.body, net::TUtf8::TSurrogates::Refused)) << answer.body;
+        EXPECT_NE((answer.head + "\r\n").find(std::string(c.header) + "\r\n"), std::string::npos)
+            << answer.head;
         EXPECT_EQ(Exchange(Get(reverse + "/ok")).body, R"({"result":["ko"]})") << "the server is down";
     }
 }

@@ -88,6 +88,87 @@ TEST_F(HTTPTest, StopClosesKeptConnectionsAndStartServesAgain)
         BodyOf(Exchange(Request("GET", "/remoting/rest/TTestMethods/Reverse/cd"))), R"({"result":["dc"]})");
 }
 
+TEST_F(HTTPTest, ALongCallHoldsUpNoOtherConnectionOfItsEventLoop)
+{
+    Server.Stop();
+    HTTP.ThreadCount = 1; // both connections on the same event loop
+    HTTP.ReadTimeout = std::chrono::seconds(10);
+    Server.Start();
+    TTestMethods::ResetHeld();
+    struct TRelease {
+        ~TRelease() { TTestMethods::ReleaseHeld(); }
+    } release;
+    // A large body, as a call that takes long has.
+    const std::string large(100 * 1024, 'x');
+    RawClient held(HTTP.BoundPort());
+    held.Send(Request("POST", "/remoting/rest/TTestMethods/Hold", "[\"" + large + "\"]"));
+    ASSERT_TRUE(Eventually([] { return TTestMethods::Holding == 1; }));
+
+    auto quick = Exchange(Request("GET", "/remoting/rest/TTestMethods/Reverse/ab"));
+    EXPECT_EQ(BodyOf(quick), R"({"result":["ba"]})");
+    EXPECT_EQ(TTestMethods::Holding, 1); // answered while the other call still runs
+    TTestMethods::ReleaseHeld();
+    EXPECT_EQ(BodyOf(held.ReadToEnd()), R"({"result":[")" + large + R"("]})");
+}
+
+// How a connection ended, seen from the client: cleanly, with a reset, or not yet (five seconds).
+enum class TEnd { Clean, Reset, Open };
+
+TEnd EndOf(RawClient& client, std::string* rest = nullptr)
+{
+    char buffer[4096];
+    for (;;) {
+        auto n = ::recv(client.Handle(), buffer, sizeof buffer, 0);
+        if (n > 0 && rest)
+            rest->append(buffer, static_cast<std::size_t>(n));
+        if (n > 0)
+            continue;
+        return n == 0 ? TEnd::Clean : errno == ECONNRESET ? TEnd::Reset : TEnd::Open;
+    }
+}
+
+TEST_F(HTTPTest, StopAnswersRequestsInProgressAndClosesIdleConnectionsWithoutAReset)
+{
+    Server.Stop();
+    HTTP.ReadTimeout = std::chrono::seconds(5);
+    Server.Start();
+    TTestMethods::ResetHeld();
+    struct TRelease {
+        ~TRelease() { TTestMethods::ReleaseHeld(); }
+    } release;
+    const auto port = HTTP.BoundPort();
+    RawClient idle(port);
+    idle.Send(Request("GET", "/remoting/rest/TTestMethods/Reverse/ab", {}, false));
+    EXPECT_NE(idle.Read(20).find("HTTP/1.1 200"), std::string::npos);
+    RawClient running(port);
+    running.Send(
+        Request("POST", "/remoting/rest/TTestMethods/Hold", "[\"" + std::string(100000, 'r') + "\"]", false));
+    ASSERT_TRUE(Eventually([] { return TTestMethods::Holding == 1; }));
+    const auto half = Request("GET", "/remoting/rest/TTestMethods/Reverse/cd", {}, false);
+    RawClient sending(port);
+    sending.Send(half.substr(0, 30));
+
+    std::thread stop([&] { Server.Stop(); });
+    EXPECT_TRUE(Eventually([&] {
+        try {
+            RawClient late(port);
+            return false;
+        } catch (const std::exception&) {
+            return true; // no longer accepting
+        }
+    }));
+    EXPECT_EQ(EndOf(idle), TEnd::Clean);
+    sending.Send(half.substr(30));
+    TTestMethods::ReleaseHeld();
+    for (auto* client : { &sending, &running }) {
+        std::string answer;
+        EXPECT_EQ(EndOf(*client, &answer), TEnd::Clean);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer.substr(0, 100);
+        EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer.substr(0, 200);
+    }
+    stop.join();
+}
+
 TEST_F(HTTPTest, AnswersMalformedRequestsWithAnError)
 {
     auto reply = Exchange("NONSENSE\r\n\r\n");

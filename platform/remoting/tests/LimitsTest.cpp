@@ -108,6 +108,111 @@ TEST_F(LimitsTest, AClientThatKeepsUpIsNotCutOff)
     EXPECT_EQ(static_cast<TFrameKind>(result[4]), TFrameKind::Result);
 }
 
+// Sends `bytes` one at a time, 50 ms apart, and says whether the server closed the connection
+// before the last one; whatever it sent meanwhile is kept in `received`.
+bool CutOffWhileDripping(RawClient& client, const std::string& bytes, std::string* received = nullptr)
+{
+    for (char byte : bytes) {
+        if (::send(client.Handle(), &byte, 1, MSG_NOSIGNAL) != 1)
+            return true;
+        std::this_thread::sleep_for(50ms);
+        if (client.ClosedByPeer(received))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(LimitsTest, TheReadTimeoutBoundsAWholeFrameNotSilence)
+{
+    // 300 ms for a frame; each case drips one for a good deal longer, never silent for 300 ms.
+    const auto call = TFrameWriter(TFrameKind::Call)
+                          .ShortString("TTestMethods.Reverse")
+                          .U16(1)
+                          .Value(TValueKind::String, "dripping")
+                          .Finish();
+    {
+        SCOPED_TRACE("a request");
+        RawClient client(TCP.BoundPort());
+        std::string received;
+        EXPECT_TRUE(CutOffWhileDripping(client, call, &received));
+        EXPECT_EQ(received, "");
+    }
+    {
+        SCOPED_TRACE("a call-back's answer");
+        RawClient client(TCP.BoundPort());
+        client.Send(WordsCall("a b"));
+        ASSERT_FALSE(client.ReadFrame().empty());
+        EXPECT_TRUE(CutOffWhileDripping(client, AnswerFrame(R"({"a long answer":"dripped"})")));
+    }
+    {
+        SCOPED_TRACE("an answer read slowly");
+        const std::size_t size = 32 << 20;
+        RawClient client(TCP.BoundPort());
+        client.Send(TFrameWriter(TFrameKind::Call)
+                        .ShortString("TTestMethods.Copy")
+                        .U16(1)
+                        .Value(TValueKind::Stream, std::string(size, 'x'))
+                        .Finish());
+        // 256 KiB every 20 ms: the server always has room to write soon, but the answer takes 2.5 s.
+        std::size_t got = 0;
+        const auto since = std::chrono::steady_clock::now();
+        while (got < size && std::chrono::steady_clock::now() - since < 4s) {
+            auto piece = client.Read(256 * 1024);
+            if (piece.empty())
+                break;
+            got += piece.size();
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_LT(got, size / 2);
+    }
+    // A large copy under a sanitizer on a busy machine may take its time before it is written.
+    EXPECT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 0 && TTestMethods::Live == 0; }, 10s));
+}
+
+TEST_F(LimitsTest, ALargeFrameBeyondTheServersByteBudgetIsRefusedWithAClearError)
+{
+    Server.Stop();
+    Server.MaxBytesInFlight = 1 << 20;
+    Server.Start();
+    const auto copy = [](std::size_t size) {
+        return TFrameWriter(TFrameKind::Call)
+            .ShortString("TTestMethods.Copy")
+            .U16(1)
+            .Value(TValueKind::Stream, std::string(size, 'c'))
+            .Finish();
+    };
+    const auto large = copy(800 * 1024);
+    RawClient holding(TCP.BoundPort());
+    holding.Send(large.substr(0, 1000)); // its frame's bytes are taken until it ends
+    ASSERT_TRUE(Eventually([&] { return Server.Budget().Used() > 0; }));
+
+    RawClient refused(TCP.BoundPort());
+    refused.Send(large);
+    const auto error = refused.ReadFrame();
+    ASSERT_GT(error.size(), 5u);
+    EXPECT_EQ(static_cast<TFrameKind>(error[4]), TFrameKind::Error);
+    const auto message = protocol::ParseError(std::string_view(error).substr(5));
+    EXPECT_EQ(message.className, "EServerBusy");
+    EXPECT_TRUE(message.message.starts_with("The server has no room now for a frame of 819"))
+        << message.message;
+    bool closed = false;
+    refused.ReadToEnd(&closed);
+    EXPECT_TRUE(closed);
+
+    // A small call is never refused; once the holder is cut off, the large one is served.
+    auto connection = Connect();
+    auto reverse = Command(*connection, "TTestMethods.Reverse");
+    reverse->Parameters()[0].Value().SetWideString(u"small");
+    EXPECT_NO_THROW(reverse->ExecuteUpdate());
+    EXPECT_TRUE(Eventually([&] { return Server.Budget().Used() == 0; }));
+    RawClient served(TCP.BoundPort());
+    served.Send(large);
+    const auto result = served.ReadFrame();
+    ASSERT_GT(result.size(), 800u * 1024);
+    EXPECT_EQ(static_cast<TFrameKind>(result[4]), TFrameKind::Result);
+    EXPECT_TRUE(Eventually([&] { return Server.Budget().Used() == 0; }));
+}
+
 TEST_F(LimitsTest, ConnectionsBeyondTheCapAreRefusedWithAClearError)
 {
     TCP.MaxConnections = 2;

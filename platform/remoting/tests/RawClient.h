@@ -70,6 +70,22 @@ public:
         return body.size() == length ? header + body : std::string {};
     }
 
+    // Without waiting: true once the server has closed (or reset) the connection; what it sent
+    // before is appended to `received`.
+    bool ClosedByPeer(std::string* received = nullptr)
+    {
+        char buffer[4096];
+        for (;;) {
+            auto n = ::recv(FSocket.native_handle(), buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0 && received)
+                received->append(buffer, static_cast<std::size_t>(n));
+            if (n > 0)
+                continue;
+            return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+    }
+
+    int Handle() { return FSocket.native_handle(); }
     void Close() { FSocket.close(); }
 
 private:

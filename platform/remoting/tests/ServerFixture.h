@@ -48,10 +48,11 @@ protected:
         return command;
     }
 
-    // Waits up to two seconds for a condition that another thread makes true.
-    static bool Eventually(const std::function<bool()>& condition)
+    // Waits (two seconds by default) for a condition that another thread makes true.
+    static bool Eventually(
+        const std::function<bool()>& condition, std::chrono::milliseconds patience = std::chrono::seconds(2))
     {
-        for (int i = 0; i < 200 && !condition(); ++i)
+        for (auto i = patience.count() / 10; i > 0 && !condition(); --i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return condition();
     }

@@ -1,7 +1,9 @@
 #include "platform/remoting/Errors.h"
+#include "platform/remoting/TDSRESTPath.h"
 #include "platform/remoting/tests/RawClient.h"
 #include "platform/remoting/tests/ServerFixture.h"
 
+#include <atomic>
 #include <boost/json/serialize.hpp>
 #include <latch>
 
@@ -24,7 +26,8 @@ public:
     ~TAnswers() override { --Live; }
     boost::json::value Execute(const boost::json::value& arg) override { return FAnswer(arg); }
 
-    static inline int Live = 0;
+    // Clients on several threads at once make and free call-backs (TwoClientsAtOnce...).
+    static inline std::atomic<int> Live { 0 };
 
 private:
     TFunction FAnswer;
@@ -209,44 +212,121 @@ TEST_F(TCPTest, AClientLostInACallBackFreesItsSessionAndDisturbsNoOne)
     EXPECT_EQ(Reverse(*steady, u"cd"), u"dc");
 }
 
-TEST_F(TCPTest, BadBytesGetAnErrorAndAClosedConnection)
+// A frame that breaks the framing ends the connection; a sound frame whose body does not parse is
+// answered and the connection goes on. Every error text is valid UTF-8, whatever it quotes.
+TEST_F(TCPTest, BadBytesGetAnErrorAndOnlyBrokenFramingClosesTheConnection)
 {
+    using protocol::TFrameWriter;
     struct Case {
         std::string bytes;
+        std::string className;
         std::string message;
+        bool closes;
     };
     const Case cases[] = {
-        { "\x04\x00\x00\x01"s, "Frame of 67108865 bytes exceeds the limit of 67108864 bytes" },
-        { "GET / HTTP/1.1\r\n\r\n"s, "Frame of 1195725856 bytes exceeds the limit of 67108864 bytes" },
-        { "\0\0\0\x02\x42x"s, "Unknown frame kind 66" },
-        { "\0\0\0\x02\x04x"s, "Unexpected frame kind 4 from the client" },
-        { protocol::TFrameWriter(TFrameKind::Call)
+        { "\x04\x00\x00\x01"s, "EProtocolError",
+            "Frame of 67108865 bytes exceeds the limit of 67108864 bytes", true },
+        { "GET / HTTP/1.1\r\n\r\n"s, "EProtocolError",
+            "Frame of 1195725856 bytes exceeds the limit of 67108864 bytes", true },
+        { "\0\0\0\x02\x42x"s, "EProtocolError", "Unknown frame kind 66", true },
+        { "\0\0\0\x02\x04x"s, "EProtocolError", "Unexpected frame kind 4 from the client", true },
+        { TFrameWriter(TFrameKind::Call)
                 .ShortString("TTestMethods.Echo")
                 .U16(1)
                 .Value(TValueKind::JSON, std::string(100, '[') + std::string(100, ']'))
                 .Finish(),
-            "JSON nested deeper than 64 levels" },
+            "EProtocolError", "JSON nested deeper than 64 levels", false },
+        { "\0\0\0\x01\x03"s, "EProtocolError", "Frame ends in the middle of a field", false },
+        { TFrameWriter(TFrameKind::Call)
+                .ShortString("TTestMethods.Echo")
+                .U16(1)
+                .U8(2)
+                .U32(100)
+                .Bytes("[1]")
+                .Finish(),
+            "EProtocolError", "Frame ends in the middle of a field", false },
+        { TFrameWriter(TFrameKind::Call)
+                .ShortString("TTestMethods.Echo")
+                .U16(3)
+                .Value(TValueKind::JSON, "1")
+                .Finish(),
+            "EProtocolError", "Frame ends in the middle of a field", false },
+        { TFrameWriter(TFrameKind::Prepare).Bytes("\xFF\xFE").Finish(), "EMethodNotFound",
+            "Command \"\\xFF\\xFE\" is not of the form Class.Method", false },
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
         RawClient raw(TCP.BoundPort());
         raw.Send(c.bytes);
         TDSFrameDecoder decoder;
         decoder.Feed(raw.ReadFrame());
         auto frame = decoder.Next();
-        ASSERT_TRUE(frame) << c.message;
+        ASSERT_TRUE(frame);
         ASSERT_EQ(frame->kind, TFrameKind::Error);
         auto error = protocol::ParseError(frame->body);
-        EXPECT_EQ(error.className, "EProtocolError");
+        EXPECT_EQ(error.className, c.className);
         EXPECT_EQ(error.message, c.message);
-        // A broken frame ends the connection; a bad value inside a sound frame does not.
-        bool fatal = !c.message.starts_with("JSON");
-        bool closed = false;
-        if (fatal)
+        EXPECT_TRUE(IsUtf8(error.message));
+        if (c.closes) {
+            bool closed = false;
             raw.ReadToEnd(&closed);
-        EXPECT_EQ(closed, fatal) << c.message;
+            EXPECT_TRUE(closed);
+        } else {
+            raw.Send(TFrameWriter(TFrameKind::Prepare).Bytes("TTestMethods.Reverse").Finish());
+            const auto next = raw.ReadFrame();
+            EXPECT_TRUE(next.size() > 4 && next[4] == static_cast<char>(TFrameKind::Signature)) << "closed";
+        }
     }
     auto connection = Connect();
     EXPECT_EQ(Reverse(*connection, u"up"), u"pu");
+}
+
+// What a client sends back in a call-back's place: an Error frame comes back whole as the call's
+// error, an answer that is not JSON is refused and the connection goes on.
+TEST_F(TCPTest, ACallBacksErrorComesBackWholeAndABadAnswerIsRefused)
+{
+    using protocol::TFrameWriter;
+    const auto words = TFrameWriter(TFrameKind::Call)
+                           .ShortString("TTestMethods.Words")
+                           .U16(2)
+                           .Value(TValueKind::Callback, {})
+                           .Value(TValueKind::Stream, "one")
+                           .Finish();
+    struct Case {
+        const char* what;
+        std::string answer;
+        std::string className;
+        std::string message;
+    };
+    const Case cases[] = {
+        { "an error with zero bytes",
+            TFrameWriter(TFrameKind::Error).ShortString("E\r\n\0x"s).Bytes("m\0n"s).Finish(), "E\r\n\0x"s,
+            "m\0n"s },
+        { "an error that is not UTF-8",
+            TFrameWriter(TFrameKind::Error).ShortString("E\xFF").Bytes("\xC0\xAF").Finish(), "E\\xFF",
+            "\\xC0\\xAF" },
+        { "an answer that is not JSON", TFrameWriter(TFrameKind::Answer).Bytes("{nope").Finish(),
+            "EProtocolError", "Malformed JSON: " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawClient raw(TCP.BoundPort());
+        raw.Send(words);
+        const auto callback = raw.ReadFrame();
+        ASSERT_TRUE(callback.size() > 4 && callback[4] == static_cast<char>(TFrameKind::Callback));
+        raw.Send(c.answer);
+        TDSFrameDecoder decoder;
+        decoder.Feed(raw.ReadFrame());
+        auto frame = decoder.Next();
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->kind, TFrameKind::Error);
+        auto error = protocol::ParseError(frame->body);
+        EXPECT_EQ(error.className, c.className);
+        EXPECT_TRUE(error.message.starts_with(c.message)) << error.message;
+        raw.Send(TFrameWriter(TFrameKind::Prepare).Bytes("TTestMethods.Reverse").Finish());
+        const auto next = raw.ReadFrame();
+        EXPECT_TRUE(next.size() > 4 && next[4] == static_cast<char>(TFrameKind::Signature)) << "closed";
+    }
 }
 
 TEST_F(TCPTest, StopEndsListenerConnectionsAndSessionsPromptly)

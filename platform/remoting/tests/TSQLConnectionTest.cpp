@@ -3,6 +3,8 @@
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/tests/ServerFixture.h"
 
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace remoting::test {
@@ -17,6 +19,7 @@ TEST(TSQLConnectionTest, ParametersTheLinesLeaveOutTakeTheDriverDefaults)
     EXPECT_EQ(connection.ParamValue("Port"), "211");
     EXPECT_EQ(connection.ParamValue("CommunicationProtocol"), "tcp/ip");
     EXPECT_EQ(connection.ParamValue("BufferKBSize"), "32");
+    EXPECT_EQ(connection.ParamValue("ReadTimeout"), "30000");
     EXPECT_EQ(connection.ParamValue("DriverUnit"), "RemotingDriver");
     EXPECT_EQ(connection.ParamValue("Unheard"), "");
 
@@ -42,6 +45,8 @@ TEST(TSQLConnectionTest, SettingsItCannotServeFailAndLeaveItClosed)
         { "Remoting", { "Port=0" }, "Port \"0\" is not a number from 1 to 65535" },
         { "Remoting", { "Port=65536" }, "Port \"65536\" is not a number from 1 to 65535" },
         { "Remoting", { "BufferKBSize=0" }, "BufferKBSize \"0\" is not a number from 1 to 65536" },
+        { "Remoting", { "ReadTimeout=-1" }, "ReadTimeout \"-1\" is not a number from 0 to 86400000" },
+        { "Remoting", { "ReadTimeout=soon" }, "ReadTimeout \"soon\" is not a number from 0 to 86400000" },
     };
     for (const Case& c : cases) {
         TSQLConnection connection;
@@ -88,6 +93,64 @@ TEST_F(TSQLConnectionServerTest, AServerThatIsNotThereFailsToOpen)
     connection.SetParamValue("HostName", "127.0.0.1");
     connection.SetParamValue("Port", std::to_string(port));
     EXPECT_THROW(connection.Open(), TDBXError);
+    EXPECT_FALSE(connection.Connected());
+}
+
+// Accepts connections on a loopback port and never says a word on them.
+class TSilentServer {
+public:
+    TSilentServer()
+    {
+        FAcceptor.open(boost::asio::ip::tcp::v4());
+        FAcceptor.bind({ boost::asio::ip::make_address("127.0.0.1"), 0 });
+        FAcceptor.listen(); // the system completes the handshake; nobody reads
+    }
+    std::uint16_t Port() const { return FAcceptor.local_endpoint().port(); }
+
+private:
+    boost::asio::io_context FIO;
+    boost::asio::ip::tcp::acceptor FAcceptor { FIO };
+};
+
+TEST(TSQLConnectionTimeoutTest, AServerThatNeverAnswersFailsTheCallOnceTheReadTimeoutRunsOut)
+{
+    TSilentServer silent;
+    TSQLConnection connection;
+    connection.DriverName = "Remoting";
+    connection.SetParamValue("HostName", "127.0.0.1");
+    connection.SetParamValue("Port", std::to_string(silent.Port()));
+    connection.SetParamValue("ReadTimeout", "200");
+    connection.Open();
+    auto command = connection.DBXConnection()->CreateCommand();
+    command->CommandType = TDBXCommand::ServerMethod;
+    command->Text = "TServerMethods.ReverseString";
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        command->Prepare();
+        ADD_FAILURE() << "an answer from a silent server";
+    } catch (const EConnectionLost& e) {
+        EXPECT_EQ(e.Message(), "Timed out after 200 ms waiting for the peer");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(connection.Connected()) << "the connection is of no further use";
+}
+
+TEST_F(TSQLConnectionServerTest, TheHTTPPortIsNamedAsSuch)
+{
+    TSQLConnection connection;
+    connection.DriverName = "Remoting";
+    connection.SetParamValue("HostName", "127.0.0.1");
+    connection.SetParamValue("Port", std::to_string(HTTP.BoundPort()));
+    connection.Open();
+    try {
+        Command(*connection.DBXConnection(), "TTestMethods.Reverse");
+        ADD_FAILURE() << "a Remoting answer from the HTTP port";
+    } catch (const EProtocolError& e) {
+        EXPECT_EQ(e.Message(),
+            "The server at 127.0.0.1:" + std::to_string(HTTP.BoundPort())
+                + " answered as an HTTP server: this is its HTTP port; connect to its Remoting TCP port "
+                  "instead (211 unless the server was told otherwise)");
+    }
     EXPECT_FALSE(connection.Connected());
 }
 

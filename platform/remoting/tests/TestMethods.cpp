@@ -44,6 +44,36 @@ std::unique_ptr<rtl::TMemoryStream> TTestMethods::Copy(rtl::TStream* stream)
     return result;
 }
 
+namespace {
+
+std::mutex HoldLock;
+std::condition_variable HoldChanged;
+bool HoldReleased = false;
+
+} // namespace
+
+std::u16string TTestMethods::Hold(std::u16string_view value)
+{
+    std::unique_lock lock(HoldLock);
+    ++Holding;
+    HoldChanged.wait_for(lock, std::chrono::seconds(10), [] { return HoldReleased; });
+    --Holding;
+    return std::u16string(value);
+}
+
+void TTestMethods::ReleaseHeld()
+{
+    std::lock_guard lock(HoldLock);
+    HoldReleased = true;
+    HoldChanged.notify_all();
+}
+
+void TTestMethods::ResetHeld()
+{
+    std::lock_guard lock(HoldLock);
+    HoldReleased = false;
+}
+
 const TDSClass& TTestMethods::Class()
 {
     static const TDSClass cls = TDSClass::Of<TTestMethods>("TTestMethods")
@@ -53,7 +83,8 @@ const TDSClass& TTestMethods::Class()
                                     .Publish("Fail", &TTestMethods::Fail)
                                     .Publish("Calls", &TTestMethods::Calls)
                                     .Publish("Words", &TTestMethods::Words)
-                                    .Publish("Copy", &TTestMethods::Copy);
+                                    .Publish("Copy", &TTestMethods::Copy)
+                                    .Publish("Hold", &TTestMethods::Hold);
     return cls;
 }
 

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <boost/json/object.hpp>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace remoting::test {
@@ -33,6 +35,12 @@ public:
     std::unique_ptr<rtl::TMemoryStream> Words(TDBXCallback* callback, rtl::TStream* stream);
     // Gives back the stream's bytes unchanged.
     std::unique_ptr<rtl::TMemoryStream> Copy(rtl::TStream* stream);
+    // Blocks until ReleaseHeld (or ten seconds), then gives back its argument: a call that is still
+    // running for as long as a test needs. Holding counts the calls blocked in it.
+    std::u16string Hold(std::u16string_view value);
+    static inline std::atomic<int> Holding { 0 };
+    static void ReleaseHeld();
+    static void ResetHeld();
 
     static const TDSClass& Class();
 

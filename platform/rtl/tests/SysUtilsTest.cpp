@@ -13,14 +13,15 @@ TEST(StrToIntTest, ReadsSignedDecimalsAcrossTheWholeRange)
         std::int32_t value;
     };
     for (const Case& c : { Case { u"0", 0 }, Case { u"10000", 10000 }, Case { u"-5", -5 }, Case { u"+7", 7 },
-             Case { u"007", 7 }, Case { u"2147483647", 2147483647 }, Case { u"-2147483648", INT32_MIN } })
+             Case { u"007", 7 }, Case { u"2147483647", 2147483647 }, Case { u"-2147483648", INT32_MIN },
+             Case { u" 5", 5 }, Case { u"   -12", -12 } })
         EXPECT_EQ(rtl::StrToInt(c.text), c.value) << c.value;
 }
 
 TEST(StrToIntTest, AnythingElseIsAConvertErrorQuotingTheText)
 {
-    for (std::u16string_view text : { u"", u"abc", u"-", u"12a", u" 1", u"1 ", u"1.5", u"2147483648",
-             u"-2147483649", u"99999999999999999999" }) {
+    for (std::u16string_view text : { u"", u"abc", u"-", u"12a", u"   ", u"- 1", u"\t1", u"1 ", u"1.5",
+             u"2147483648", u"-2147483649", u"99999999999999999999" }) {
         try {
             rtl::StrToInt(text);
             ADD_FAILURE() << "no error";

@@ -146,7 +146,14 @@ const QStaticText& TDirect2DCanvas::StaticText(const QString& text)
 
 int TDirect2DCanvas::TextWidth(const QString& text)
 {
-    return Metrics().horizontalAdvance(text);
+    // Measuring shapes the text anew each time; the same labels are measured every frame.
+    const QFontMetrics& metrics = Metrics();
+    auto found = FTextWidths.constFind(text);
+    if (found != FTextWidths.constEnd())
+        return *found;
+    if (FTextWidths.size() >= MaxStaticTexts)
+        FTextWidths.clear();
+    return *FTextWidths.insert(text, metrics.horizontalAdvance(text));
 }
 
 int TDirect2DCanvas::TextHeight(const QString&)
@@ -162,6 +169,7 @@ const QFont& TDirect2DCanvas::QtFont()
         FQtFont = QFont(FQtFontName);
         FQtFont.setPointSize(FQtFontSize > 0 ? FQtFontSize : 1);
         FMetrics.emplace(FQtFont, FRenderTarget->PaintDevice());
+        FTextWidths.clear();
     }
     return FQtFont;
 }

@@ -90,6 +90,8 @@ private:
     std::optional<QFontMetrics> FMetrics;
     // Laid-out texts by text and font.
     QHash<QString, QStaticText> FStaticTexts;
+    // Widths of texts in the present font.
+    QHash<QString, int> FTextWidths;
 };
 
 } // namespace ui

@@ -33,6 +33,13 @@ void TImageRenderTarget::Resize(D2D1_SIZE_U size)
     FImage = BlankImage(size);
 }
 
+void TImageRenderTarget::Attach(QImage image)
+{
+    if (IsDrawing())
+        throw rtl::EInvalidOperation("A render target cannot change its image while it is drawn on");
+    FImage = std::move(image);
+}
+
 D2D1_SIZE_U TImageRenderTarget::GetPixelSize() const
 {
     return { std::uint32_t(FImage.width()), std::uint32_t(FImage.height()) };

@@ -16,6 +16,9 @@ public:
 
     // Raises EInvalidOperation while drawing.
     void Resize(D2D1_SIZE_U size);
+    // Draws from now on into image, which may be a view of pixels that belong to someone else (an
+    // image made on their bits): they are drawn on in place. Raises EInvalidOperation while drawing.
+    void Attach(QImage image);
     D2D1_SIZE_U GetPixelSize() const override;
     QPaintDevice* PaintDevice() override { return &FImage; }
 

@@ -42,7 +42,7 @@ QString DayField(QDate date, qsizetype letters, const QLocale& locale)
     case 4:
         return locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
     case 5:
-        return locale.toString(date, QLocale::ShortFormat);
+        return locale.toString(date, ShortDateFormat(locale));
     default:
         return locale.toString(date, QLocale::LongFormat);
     }
@@ -78,9 +78,25 @@ qsizetype RunLength(QStringView format, qsizetype at)
 
 } // namespace
 
+QString ShortDateFormat(const QLocale& locale)
+{
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    QString widened;
+    bool quoted = false;
+    for (qsizetype at = 0; at < format.size();) {
+        const QChar c = format[at];
+        if (c == u'\'')
+            quoted = !quoted;
+        const qsizetype letters = !quoted && c == u'y' ? RunLength(format, at) : 1;
+        widened += letters == 2 ? QStringLiteral("yyyy") : format.mid(at, letters);
+        at += letters;
+    }
+    return widened;
+}
+
 QString DateTimeToStr(const QDateTime& value, const QLocale& locale)
 {
-    QString text = locale.toString(value.date(), QLocale::ShortFormat);
+    QString text = locale.toString(value.date(), ShortDateFormat(locale));
     if (HasTimeOfDay(value.time()))
         text += u' ' + locale.toString(value.time(), LongTimeFormat(locale));
     return text;

@@ -10,7 +10,12 @@ namespace ui {
 // Date-time values are wall-clock values: a date and a time of day, with no time zone. These are the
 // class library's formatting routines, built on the locale data Qt has.
 
-// The default date-time format: the locale's short date, then, unless the hours, minutes and seconds
+// The locale's short date format (Qt's format letters) with the year in four digits, as the class
+// library takes it from the system: M/d/yyyy for en_US, dd.MM.yyyy for de_DE, where Qt's own short
+// format has two-digit years.
+QString ShortDateFormat(const QLocale& locale = QLocale());
+
+// The default date-time format: the locale's short date (above), then, unless the hours, minutes and seconds
 // are all zero, a blank and the locale's long time. Milliseconds never show, so 00:00:00.5 is a date
 // alone.
 QString DateTimeToStr(const QDateTime& value, const QLocale& locale = QLocale());

@@ -9,7 +9,10 @@ namespace ui {
 
 // The class library's month calendar on QCalendarWidget. Its value is a date-time, so a time of day
 // set at design time is held; a day the user picks replaces the value with that day (at midnight).
-// Below the month it shows "Today: <short date>", and today's cell is circled.
+// Below the month it shows "Today: <short date>" (a click on it selects today), and today's cell is
+// circled. Showing another month moves the selection to the same day of that month. The grid keeps
+// its seven columns and six rows at any font, and the day names shrink to one letter where the
+// short ones would not fit.
 //
 // The properties have the class library's names; in a .ui file set them with stdset="0".
 class TMonthCalendar : public QCalendarWidget {
@@ -32,9 +35,14 @@ public:
 
 protected:
     void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void FitDayNames();
     void DayPicked();
+    void MonthShown(int year, int month);
     void UpdateTodayLine();
 
     QDateTime FDate;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace ui {
@@ -44,25 +45,30 @@ AreaTaps TapsFor(int sourceLength, int targetLength)
     return taps;
 }
 
-// Weighted sum of the source rows that target row y covers, channel by channel.
-void BlendRows(const QImage& source, const AreaTaps& rows, int y, std::vector<float>& sum)
+// Weighted sum of the source rows that target row y covers, channel by channel. The first row is
+// assigned rather than added to zeros: the same sums, one pass less. The loops run over plain
+// arrays that cannot overlap, so the compiler vectorises them.
+void BlendRows(const QImage& source, const AreaTaps& rows, int y, float* __restrict sum, std::size_t length)
 {
-    std::fill(sum.begin(), sum.end(), 0.0f);
     const float* weight = rows.Weights(y);
-    for (int k = 0; k < rows.Count(y); ++k) {
-        const std::uint8_t* line = source.constScanLine(rows.first[y] + k);
+    const std::uint8_t* __restrict line = source.constScanLine(rows.first[y]);
+    const float first = weight[0];
+    for (std::size_t c = 0; c < length; ++c)
+        sum[c] = first * float(line[c]);
+    for (int k = 1; k < rows.Count(y); ++k) {
+        line = source.constScanLine(rows.first[y] + k);
         const float w = weight[k];
-        for (std::size_t c = 0; c < sum.size(); ++c)
-            sum[c] += w * line[c];
+        for (std::size_t c = 0; c < length; ++c)
+            sum[c] += w * float(line[c]);
     }
 }
 
-void BlendColumns(const std::vector<float>& sum, const AreaTaps& columns, std::uint8_t* target)
+void BlendColumns(const float* __restrict sum, const AreaTaps& columns, std::uint8_t* __restrict target)
 {
     for (std::size_t x = 0; x < columns.first.size(); ++x) {
         float acc[Channels] = {};
         const float* weight = columns.Weights(int(x));
-        const float* pixel = sum.data() + std::size_t(columns.first[x]) * Channels;
+        const float* pixel = sum + std::size_t(columns.first[x]) * Channels;
         for (int k = 0; k < columns.Count(int(x)); ++k, pixel += Channels) {
             for (int c = 0; c < Channels; ++c)
                 acc[c] += weight[k] * pixel[c];
@@ -70,6 +76,29 @@ void BlendColumns(const std::vector<float>& sum, const AreaTaps& columns, std::u
         for (int c = 0; c < Channels; ++c)
             target[x * Channels + c] = std::uint8_t(std::min(255.0f, acc[c] + 0.5f));
     }
+}
+
+// Target rows [begin, end), each on its own.
+void ScaleRows(
+    const QImage& source, const AreaTaps& rows, const AreaTaps& columns, QImage& scaled, int begin, int end)
+{
+    std::vector<float> sum(std::size_t(source.width()) * Channels);
+    for (int y = begin; y < end; ++y) {
+        BlendRows(source, rows, y, sum.data(), sum.size());
+        BlendColumns(sum.data(), columns, scaled.scanLine(y));
+    }
+}
+
+// Bands of target rows for as many threads as pay: a small picture is scaled on the calling
+// thread alone (the callers decode many pictures at once already), a photograph on all cores.
+int BandsFor(const QImage& source, QSize target)
+{
+    constexpr std::int64_t PixelsPerBand = 1 << 19;
+    constexpr int RowsPerBand = 16;
+    const std::int64_t pixels = std::int64_t(source.width()) * source.height();
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    return int(std::max<std::int64_t>(
+        1, std::min<std::int64_t>({ cores, target.height() / RowsPerBand, pixels / PixelsPerBand })));
 }
 
 } // namespace
@@ -85,10 +114,20 @@ QImage ScaleFant(const QImage& source, QSize target)
     const AreaTaps rows = TapsFor(premultiplied.height(), target.height());
     const AreaTaps columns = TapsFor(premultiplied.width(), target.width());
     QImage scaled(target, QImage::Format_ARGB32_Premultiplied);
-    std::vector<float> sum(std::size_t(premultiplied.width()) * Channels);
-    for (int y = 0; y < target.height(); ++y) {
-        BlendRows(premultiplied, rows, y, sum);
-        BlendColumns(sum, columns, scaled.scanLine(y));
+    if (scaled.isNull())
+        return {};
+    // Written by the bands, each into its own rows: detached once here, not from several threads.
+    scaled.bits();
+    const int bands = BandsFor(premultiplied, target);
+    auto band = [&](int i) {
+        ScaleRows(premultiplied, rows, columns, scaled, target.height() * i / bands,
+            target.height() * (i + 1) / bands);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int i = 1; i < bands; ++i)
+            helpers.emplace_back(band, i);
+        band(0);
     }
     return scaled;
 }

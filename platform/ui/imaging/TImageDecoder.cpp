@@ -1,7 +1,9 @@
 #include "platform/ui/imaging/TImageDecoder.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/ui/imaging/JpegDecoding.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <utility>
 
@@ -26,23 +28,26 @@ QString Reason(const QImageReader& reader)
     return QStringLiteral("the picture data is damaged");
 }
 
-[[noreturn]] void RaiseReadError(const QString& path, const QImageReader& reader)
+[[noreturn]] void RaiseReadError(const QString& path, const QString& reason)
 {
-    throw rtl::EReadError(
-        QStringLiteral("Cannot read picture \"%1\": %2").arg(path, Reason(reader)).toStdString());
+    throw rtl::EReadError(QStringLiteral("Cannot read picture \"%1\": %2").arg(path, reason).toStdString());
 }
 
-// The largest of the decoder's reductions 1/8, 1/4, 1/2 that keeps both sides at least as large
-// as asked, or 1. Only exact divisors: then the decoder's output is exactly size / d and no
-// resampling of its own follows.
-int ReductionFor(QSize size, QSize atLeast)
+QString TooLarge(QSize frame)
 {
-    for (int d : { 8, 4, 2 }) {
-        const bool exact = size.width() % d == 0 && size.height() % d == 0;
-        if (exact && size.width() / d >= atLeast.width() && size.height() / d >= atLeast.height())
-            return d;
-    }
-    return 1;
+    return QStringLiteral("too large: %1 x %2").arg(frame.width()).arg(frame.height());
+}
+
+// Qt's own limit (128 MB of decoded image) would refuse ordinary photographs; ours is checked
+// before decoding. Qt's stays as a backstop at a size no picture within ours reaches, even at
+// 64 bits a pixel.
+void ReplaceQtAllocationLimit()
+{
+    static const bool replaced = [] {
+        QImageReader::setAllocationLimit(int(TImageDecoder::MaxDecodedPixels * 8 / (1 << 20)) + 1);
+        return true;
+    }();
+    (void)replaced;
 }
 
 } // namespace
@@ -50,29 +55,59 @@ int ReductionFor(QSize size, QSize atLeast)
 TImageDecoder::TImageDecoder(QString path)
     : FPath(std::move(path))
 {
+    ReplaceQtAllocationLimit();
     QImageReader reader(FPath);
     FFormat = reader.format();
     FFrameSize = reader.size();
     if (FFormat.isEmpty() || !FFrameSize.isValid())
-        RaiseReadError(FPath, reader);
+        RaiseReadError(FPath, Reason(reader));
+}
+
+// The largest of the decoder's reductions 1/8, 1/4, 1/2 that keeps both sides at least as large
+// as asked, or 1. libjpeg rounds a reduced side up, so odd sizes are reduced too.
+int TImageDecoder::Reduction(QSize atLeast) const
+{
+    if (!IsJpeg() || atLeast.isEmpty())
+        return 1;
+    for (int d : { 8, 4, 2 }) {
+        const QSize reduced = JpegReducedSize(FFrameSize, d);
+        if (reduced.width() >= atLeast.width() && reduced.height() >= atLeast.height())
+            return d;
+    }
+    return 1;
 }
 
 QSize TImageDecoder::DecodeSize(QSize atLeast) const
 {
-    if (FFormat != "jpeg" || atLeast.isEmpty())
-        return FFrameSize;
-    return FFrameSize / ReductionFor(FFrameSize, atLeast);
+    return IsJpeg() ? JpegReducedSize(FFrameSize, Reduction(atLeast)) : FFrameSize;
 }
 
 QImage TImageDecoder::DecodeFrame(QSize atLeast) const
 {
+    return IsJpeg() ? DecodeJpeg(Reduction(atLeast)) : DecodeOther();
+}
+
+QImage TImageDecoder::DecodeJpeg(int reduction) const
+{
+    QFile file(FPath);
+    if (!file.open(QIODevice::ReadOnly))
+        RaiseReadError(FPath,
+            file.exists() ? QStringLiteral("the file cannot be opened") : QStringLiteral("file not found"));
+    const QByteArray data = file.readAll();
+    TJpegFrame frame = ui::DecodeJpeg(data, reduction, MaxDecodedPixels);
+    if (!frame.failure.isEmpty())
+        RaiseReadError(FPath, frame.failure);
+    return std::move(frame.image);
+}
+
+QImage TImageDecoder::DecodeOther() const
+{
+    if (std::int64_t(FFrameSize.width()) * FFrameSize.height() > MaxDecodedPixels)
+        RaiseReadError(FPath, TooLarge(FFrameSize));
     QImageReader reader(FPath, FFormat);
-    const QSize decodeSize = DecodeSize(atLeast);
-    if (decodeSize != FFrameSize)
-        reader.setScaledSize(decodeSize);
     QImage frame;
     if (!reader.read(&frame))
-        RaiseReadError(FPath, reader);
+        RaiseReadError(FPath, Reason(reader));
     frame.convertTo(QImage::Format_ARGB32_Premultiplied);
     return frame;
 }

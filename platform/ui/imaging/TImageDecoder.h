@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <cstdint>
 
 namespace ui {
 
@@ -15,9 +16,16 @@ namespace ui {
 // shrinking filter would only average away again. The reduction never goes below the size asked
 // for, so a following area filter still sees at least one decoded pixel per target pixel.
 //
-// Failures raise rtl::EReadError naming the file.
+// What is decoded is bounded by MaxDecodedPixels at the size it is decoded at, so a large photo
+// shown small is taken, while a picture that would not fit is refused before any pixel is made.
+// A JPEG whose data ends before its last pixel counts as unreadable, not as a picture half grey.
+//
+// Failures raise rtl::EReadError naming the file and the reason.
 class TImageDecoder {
 public:
+    // 256 MiB of BGRA; a 12 MP photo shown at full size is 12 million.
+    static constexpr std::int64_t MaxDecodedPixels = std::int64_t(1) << 26;
+
     // Reads the header; raises if the file is missing or not a picture.
     explicit TImageDecoder(QString path);
 
@@ -31,6 +39,11 @@ public:
     QSize DecodeSize(QSize atLeast) const;
 
 private:
+    bool IsJpeg() const { return FFormat == "jpeg"; }
+    int Reduction(QSize atLeast) const;
+    QImage DecodeJpeg(int reduction) const;
+    QImage DecodeOther() const;
+
     QString FPath;
     QByteArray FFormat;
     QSize FFrameSize;

@@ -22,10 +22,14 @@ void TImage::SetStretch(bool stretch)
 
 void TImage::paintEvent(QPaintEvent*)
 {
-    if (FShown.isNull() && !FPicture.isNull())
-        FShown = QPixmap::fromImage(
-            FStretch ? FPicture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : FPicture);
     QPainter painter(this);
+    // A picture made at the control's size is drawn as it is: no second copy as a pixmap.
+    if (!FStretch || FPicture.size() == size()) {
+        painter.drawImage(0, 0, FPicture);
+        return;
+    }
+    if (FShown.isNull() && !FPicture.isNull())
+        FShown = QPixmap::fromImage(FPicture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     painter.drawPixmap(0, 0, FShown);
 }
 

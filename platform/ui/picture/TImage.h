@@ -10,8 +10,9 @@ namespace ui {
 // is on (the aspect ratio is not kept). It takes no mouse or touch input of its own, so presses on
 // it reach its parent.
 //
-// The picture is scaled once per size, at the first paint after a change, not on every paint, so
-// moving the control is cheap.
+// A stretched picture of another size than the control's is scaled once per size, at the first
+// paint after a change, not on every paint, so moving the control is cheap; a picture of the
+// control's size is drawn as it is, without a second copy.
 class TImage : public QWidget {
 public:
     explicit TImage(QWidget* parent = nullptr);

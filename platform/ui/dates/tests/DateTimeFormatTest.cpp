@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(Patterns, FormatDateTimeCases,
         FormatCase { "'MMM' MMM", Evening, English, "MMM Aug" },
         FormatCase { "\"DD\"-DD", Evening, English, "DD-27" },
         FormatCase { "yyyy-mm-dd", QDateTime(QDate(987, 1, 2), QTime(0, 0)), English, "0987-01-02" },
-        FormatCase { "c", Evening, English, "8/27/09 5:52:23 PM" }));
+        FormatCase { "c", Evening, English, "8/27/2009 5:52:23 PM" }));
 
 struct DefaultCase {
     QDateTime value;
@@ -56,12 +56,14 @@ TEST_P(DefaultFormatCases, ShowsDateAndTimeUnlessMidnight)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, DefaultFormatCases,
-    testing::Values(DefaultCase { Evening, English, "8/27/09 5:52:23 PM" },
-        DefaultCase { QDateTime(QDate(2009, 8, 27), QTime(0, 0)), English, "8/27/09" },
-        DefaultCase { QDateTime(QDate(2009, 8, 27), QTime(0, 0, 0, 999)), English, "8/27/09" },
-        DefaultCase { QDateTime(QDate(2009, 8, 27), QTime(0, 0, 1)), English, "8/27/09 12:00:01 AM" },
+    testing::Values(DefaultCase { Evening, English, "8/27/2009 5:52:23 PM" },
+        DefaultCase { QDateTime(QDate(2009, 8, 27), QTime(0, 0)), English, "8/27/2009" },
+        DefaultCase { QDateTime(QDate(2009, 8, 27), QTime(0, 0, 0, 999)), English, "8/27/2009" },
+        DefaultCase { QDateTime(QDate(2009, 8, 27), QTime(0, 0, 1)), English, "8/27/2009 12:00:01 AM" },
+        DefaultCase { Evening, QLocale(QLocale::German, QLocale::Germany), "27.08.2009 17:52:23" },
+        DefaultCase { QDateTime(QDate(2027, 1, 4), QTime(7, 39, 5)), English, "1/4/2027 7:39:05 AM" },
         DefaultCase { Evening, QLocale(QLocale::English, QLocale::UnitedKingdom), "27/08/2009 17:52:23" },
         DefaultCase { Evening, QLocale(QLocale::Korean, QLocale::SouthKorea),
-            QString::fromUtf8("09. 8. 27. 오후 5시 52분 23초") }));
+            QString::fromUtf8("2009. 8. 27. 오후 5시 52분 23초") }));
 
 } // namespace

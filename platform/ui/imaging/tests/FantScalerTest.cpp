@@ -1,9 +1,101 @@
 #include "platform/ui/imaging/FantScaler.h"
 
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
+
+// The scaler as it was first written, one plain loop after the other: the faster one must give
+// exactly its pixels.
+namespace reference {
+
+constexpr int Channels = 4;
+
+// For each target index along one axis: the source indices it covers and their weights, which
+// add up to one.
+struct AreaTaps {
+    std::vector<int> first; // first source index of target i
+    std::vector<int> offset; // where target i's weights begin in weights; one more at the end
+    std::vector<float> weights;
+
+    int Count(int i) const { return offset[i + 1] - offset[i]; }
+    const float* Weights(int i) const { return weights.data() + offset[i]; }
+};
+
+AreaTaps TapsFor(int sourceLength, int targetLength)
+{
+    AreaTaps taps;
+    const double scale = double(sourceLength) / targetLength;
+    taps.first.reserve(targetLength);
+    taps.offset.reserve(targetLength + 1);
+    for (int i = 0; i < targetLength; ++i) {
+        const double begin = i * scale;
+        const double end = std::min(double(sourceLength), (i + 1) * scale);
+        const int first = std::min(sourceLength - 1, int(begin));
+        const int last = std::clamp(int(std::ceil(end)) - 1, first, sourceLength - 1);
+        taps.first.push_back(first);
+        taps.offset.push_back(int(taps.weights.size()));
+        for (int j = first; j <= last; ++j) {
+            const double covered = std::min(end, j + 1.0) - std::max(begin, double(j));
+            taps.weights.push_back(float(std::max(0.0, covered) / (end - begin)));
+        }
+    }
+    taps.offset.push_back(int(taps.weights.size()));
+    return taps;
+}
+
+// Weighted sum of the source rows that target row y covers, channel by channel.
+void BlendRows(const QImage& source, const AreaTaps& rows, int y, std::vector<float>& sum)
+{
+    std::fill(sum.begin(), sum.end(), 0.0f);
+    const float* weight = rows.Weights(y);
+    for (int k = 0; k < rows.Count(y); ++k) {
+        const std::uint8_t* line = source.constScanLine(rows.first[y] + k);
+        const float w = weight[k];
+        for (std::size_t c = 0; c < sum.size(); ++c)
+            sum[c] += w * line[c];
+    }
+}
+
+void BlendColumns(const std::vector<float>& sum, const AreaTaps& columns, std::uint8_t* target)
+{
+    for (std::size_t x = 0; x < columns.first.size(); ++x) {
+        float acc[Channels] = {};
+        const float* weight = columns.Weights(int(x));
+        const float* pixel = sum.data() + std::size_t(columns.first[x]) * Channels;
+        for (int k = 0; k < columns.Count(int(x)); ++k, pixel += Channels) {
+            for (int c = 0; c < Channels; ++c)
+                acc[c] += weight[k] * pixel[c];
+        }
+        for (int c = 0; c < Channels; ++c)
+            target[x * Channels + c] = std::uint8_t(std::min(255.0f, acc[c] + 0.5f));
+    }
+}
+
+QImage ReferenceScaleFant(const QImage& source, QSize target)
+{
+    if (target.isEmpty() || source.isNull())
+        return {};
+    const QImage premultiplied = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (premultiplied.size() == target)
+        return premultiplied;
+
+    const AreaTaps rows = TapsFor(premultiplied.height(), target.height());
+    const AreaTaps columns = TapsFor(premultiplied.width(), target.width());
+    QImage scaled(target, QImage::Format_ARGB32_Premultiplied);
+    std::vector<float> sum(std::size_t(premultiplied.width()) * Channels);
+    for (int y = 0; y < target.height(); ++y) {
+        BlendRows(premultiplied, rows, y, sum);
+        BlendColumns(sum, columns, scaled.scanLine(y));
+    }
+    return scaled;
+}
+
+} // namespace reference
 
 using ui::ScaleFant;
 
@@ -96,6 +188,46 @@ TEST(FantScaler, ConvertsOtherFormatsAndRefusesAnEmptyTarget)
     EXPECT_EQ(scaled.pixel(2, 4), qRgb(0, 0, 255));
     EXPECT_TRUE(ScaleFant(rgb, QSize(0, 5)).isNull());
     EXPECT_TRUE(ScaleFant(QImage(), QSize(5, 5)).isNull());
+}
+
+// Noise with transparency, premultiplied as it must be, so that every tap and rounding matters.
+QImage Noise(QSize size)
+{
+    QRandomGenerator random(size.width() * 7919 + size.height());
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int a = int(random.bounded(256));
+            line[x] = qRgba(
+                int(random.bounded(a + 1)), int(random.bounded(a + 1)), int(random.bounded(a + 1)), a);
+        }
+    }
+    return image;
+}
+
+TEST(FantScaler, GivesExactlyTheReferencePixelsOnOneThreadOrMany)
+{
+    const std::pair<QSize, QSize> cases[] = {
+        { { 2400, 1800 }, { 800, 600 } }, // a photograph into the stack, on several threads
+        { { 1001, 751 }, { 513, 329 } }, // a reduced odd-sized decoding into the strip's panel
+        { { 2000, 1000 }, { 513, 329 } }, // another aspect ratio in either direction
+        { { 1600, 1200 }, { 1599, 1201 } }, // nearly the same size
+        { { 300, 200 }, { 800, 533 } }, // enlarged
+        { { 997, 13 }, { 35, 7 } },
+    };
+    for (const auto& [from, to] : cases) {
+        const QImage source = Noise(from);
+        const QImage expected = reference::ReferenceScaleFant(source, to);
+        const QImage scaled = ScaleFant(source, to);
+        ASSERT_EQ(scaled.size(), to);
+        int differing = 0;
+        for (int y = 0; y < to.height(); ++y)
+            differing += !std::equal(
+                scaled.constScanLine(y), scaled.constScanLine(y) + to.width() * 4, expected.constScanLine(y));
+        EXPECT_EQ(differing, 0) << from.width() << "x" << from.height() << " to " << to.width() << "x"
+                                << to.height();
+    }
 }
 
 } // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+namespace net {
+
+// What both HTTP servers (wordserver's HTTP service and webhost) do alike with a request.
+class THTTPPolicy {
+public:
+    // Out of descriptors, accept fails at once: a listener waits this long before it tries again.
+    static constexpr std::chrono::milliseconds AcceptRetryDelay { 50 };
+
+    // A client whose request was refused (a bad verb, path, escape or size) is not trusted with the
+    // connection any longer: every 4xx but 404 ends it.
+    static bool EndsConnection(unsigned status);
+
+    // Only plain chunked framing is read; any other transfer coding ("gzip, chunked") is refused with
+    // 501, since the body would be taken for what it is not.
+    static bool TransferEncodingSupported(std::string_view transferEncoding);
+
+    // The origin form of a request target: "http://host:port/p?q" (the absolute form) -> "/p?q";
+    // "http://host" and "http://host?q" -> "/"; any other target as it is.
+    static std::string_view OriginForm(std::string_view target);
+};
+
+} // namespace net

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+
+namespace remoting {
+
+// The server-wide budget for the bytes of large frames being read (with what their calls make of
+// them) and of large answers being written, so that many clients sending or refusing to read large
+// frames at once cannot take all the memory. Small frames are not counted: each connection holds
+// at most one at a time. When the last large bytes are given back, the allocator hands its free
+// memory back to the system, so that the process returns to its idle size after a burst.
+class TDSByteBudget {
+public:
+    // Frames up to this size are not counted.
+    static constexpr std::size_t SmallFrameSize = 64 * 1024;
+
+    explicit TDSByteBudget(std::size_t limit)
+        : FLimit(limit)
+    { }
+
+    void SetLimit(std::size_t limit) { FLimit = limit; }
+    std::size_t Limit() const { return FLimit; }
+    std::size_t Used() const { return FUsed; }
+
+    // Takes the bytes if they fit; false if they would pass the limit.
+    bool TryTake(std::size_t bytes);
+    // Takes the bytes whether they fit or not: an answer already made must still go out.
+    void Take(std::size_t bytes);
+    void Give(std::size_t bytes);
+
+private:
+    std::atomic<std::size_t> FLimit;
+    std::atomic<std::size_t> FUsed { 0 };
+    std::mutex FTrimLock; // one trim at a time
+};
+
+} // namespace remoting
