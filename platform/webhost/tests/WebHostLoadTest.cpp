@@ -199,8 +199,8 @@ TEST_F(WebHostLoadTest, SigtermAnswersTheRequestsUnderWayAndResetsNoClient)
 
 TEST_F(WebHostLoadTest, MemoryGoesBackAfterBurstsOfLargeRequests)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep freed memory on purpose";
 #endif
     for (int i = 0; i < 20; ++i)
         Get(Host.Port(), "/echo/warm");
