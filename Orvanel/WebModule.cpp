@@ -12,7 +12,9 @@ TWebModule53::TWebModule53()
 {
     DefaultHandler.Name = "DefaultHandler";
     DefaultHandler.Default = true;
-    DefaultHandler.PathInfo = "/";
+    // Not = "/": GCC 12 takes assigning a one-character literal for an overlapping copy in
+    // optimised builds (-Wrestrict, a false positive).
+    DefaultHandler.PathInfo.assign(1, '/');
     DefaultHandler.OnAction = std::bind_front(&TWebModule53::WebModule53DefaultHandlerAction, this);
 
     DSServer1.AutoStart = true;

@@ -13,15 +13,6 @@ namespace glowtouch {
 
 namespace {
 
-// Rounds to the nearest integer, a tie to the even one: 0.5 gives 0, 1.5 and 2.5 give 2.
-std::int32_t RoundHalfToEven(float value)
-{
-    double rounded = std::round(double(value));
-    if (std::abs(double(value) - std::trunc(double(value))) == 0.5)
-        rounded = 2 * std::round(double(value) / 2);
-    return static_cast<std::int32_t>(rounded);
-}
-
 std::uint64_t PerformanceCounter()
 {
     return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -158,8 +149,10 @@ void TGlowSpot::ManipulationStarted(float, float)
 void TGlowSpot::ManipulationDelta(float, float, float translationDeltaX, float translationDeltaY, float,
     float, float, float, float, float, float, float)
 {
-    X += RoundHalfToEven(translationDeltaX);
-    Y += RoundHalfToEven(translationDeltaY);
+    // Rounded in the default mode, to nearest with a tie to the even integer (0.5 gives 0, 1.5 and
+    // 2.5 give 2), as the class library's Round.
+    X += static_cast<std::int32_t>(std::lrint(translationDeltaX));
+    Y += static_cast<std::int32_t>(std::lrint(translationDeltaY));
 }
 
 void TGlowSpot::ManipulationCompleted(float, float, float, float, float, float, float)

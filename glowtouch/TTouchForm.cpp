@@ -4,6 +4,7 @@
 #include "platform/rtl/FloatControl.h"
 #include "platform/ui/application/TApplication.h"
 #include "platform/ui/canvas/ID2D1HwndRenderTarget.h"
+#include "platform/ui/canvas/TDrawScope.h"
 #include "platform/ui/keyboard/TTouchKeyboard.h"
 #include "touch/TouchWindow.h"
 #include "ui_TTouchForm.h"
@@ -337,29 +338,25 @@ void TTouchForm::Paint(const QRegion& region)
     for (const QRect& rect : region)
         rects.push_back(ToDevice(rect) & QRect(QPoint(0, 0), ClientSize()));
 
-    // The window's own pixels, when it paints into an image (the raster backing store): drawn in
-    // bands on all cores.
+    // The window's own pixels, when it paints into an image of its resolution (the raster backing
+    // store): drawn on all cores.
     QPoint offset;
     QPaintDevice* device = redirected(&offset);
     if (FBands && device && device->devType() == QInternal::Image && offset.isNull()) {
         auto& image = *static_cast<QImage*>(device);
-        FBands->Draw(image, rects,
-            [&](ui::TDirect2DCanvas& canvas, const QRect& rect) { PaintFrame(canvas, rect, items); });
-        return;
-    }
-    FCanvas->BeginDraw();
-    try {
-        QPainter& painter = FCanvas->Painter();
-        painter.scale(1 / devicePixelRatioF(), 1 / devicePixelRatioF());
-        for (const QRect& rect : rects) {
-            painter.setClipRect(rect);
-            PaintFrame(*FCanvas, rect, items);
+        if (image.devicePixelRatio() == devicePixelRatioF()) {
+            FBands->Draw(image, rects,
+                [&](ui::TDirect2DCanvas& canvas, const QRect& rect) { PaintFrame(canvas, rect, items); });
+            return;
         }
-    } catch (...) {
-        FCanvas->EndDraw();
-        throw;
     }
-    FCanvas->EndDraw();
+    ui::TDrawScope drawing(*FCanvas);
+    QPainter& painter = FCanvas->Painter();
+    painter.scale(1 / devicePixelRatioF(), 1 / devicePixelRatioF());
+    for (const QRect& rect : rects) {
+        painter.setClipRect(rect);
+        PaintFrame(*FCanvas, rect, items);
+    }
 }
 
 void TTouchForm::PaintFrame(

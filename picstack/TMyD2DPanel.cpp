@@ -1,6 +1,7 @@
 #include "picstack/TMyD2DPanel.h"
 
 #include "platform/ui/canvas/ID2D1HwndRenderTarget.h"
+#include "platform/ui/canvas/TDrawScope.h"
 #include "touch/TTouchMessage.h"
 #include "touch/TouchWindow.h"
 
@@ -38,24 +39,6 @@ TShiftState ShiftState(const QMouseEvent& event)
     shift.setFlag(ssDouble, event.type() == QEvent::MouseButtonDblClick);
     return shift;
 }
-
-// Ends the canvas's drawing however the paint handler leaves.
-class TDrawScope {
-public:
-    explicit TDrawScope(ui::TDirect2DCanvas& canvas)
-        : FCanvas(canvas)
-    {
-        FCanvas.BeginDraw();
-    }
-    ~TDrawScope()
-    {
-        if (FCanvas.RenderTarget()->IsDrawing())
-            FCanvas.EndDraw();
-    }
-
-private:
-    ui::TDirect2DCanvas& FCanvas;
-};
 
 } // namespace
 
@@ -121,7 +104,7 @@ void TMyD2DPanel::WMPaint()
 {
     if (!FCanvas)
         return;
-    TDrawScope drawing(*FCanvas);
+    ui::TDrawScope drawing(*FCanvas);
     if (FOnPaint)
         FOnPaint(this);
 }

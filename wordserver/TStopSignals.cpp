@@ -22,11 +22,22 @@ sigset_t StopSet()
 
 } // namespace
 
-TStopSignals::TStopSignals()
+TStopSignals::TBlocked::TBlocked()
 {
     auto set = StopSet();
     if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
         throw rtl::LastOSError();
+}
+
+TStopSignals::TBlocked::~TBlocked()
+{
+    auto set = StopSet();
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+TStopSignals::TStopSignals()
+{
+    auto set = StopSet();
     FFd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     if (FFd < 0)
         throw rtl::LastOSError();
@@ -38,8 +49,6 @@ TStopSignals::~TStopSignals()
     signalfd_siginfo info;
     while (::read(FFd, &info, sizeof info) > 0) { }
     ::close(FFd);
-    auto set = StopSet();
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void TStopSignals::Wait() const

@@ -17,6 +17,17 @@ public:
     void Wait() const;
 
 private:
+    // The stop signals blocked in the calling thread for its lifetime.
+    class TBlocked {
+    public:
+        TBlocked();
+        ~TBlocked();
+        TBlocked(const TBlocked&) = delete;
+        TBlocked& operator=(const TBlocked&) = delete;
+    };
+
+    // Before the descriptor: unblocked after it is closed, or at once when making it fails.
+    TBlocked FBlocked;
     int FFd { -1 };
 };
 

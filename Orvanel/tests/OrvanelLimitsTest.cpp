@@ -86,12 +86,13 @@ private:
 };
 
 // webhost with Orvanel under a descriptor limit set by the shell: "-n 64" sets the soft and the hard
-// limit, "-Sn 64" the soft one alone. Out of descriptors, the vptr check of the sanitizers cannot
-// probe memory (it needs a pipe) and reports every object: such reports must not end the host.
+// limit, "-Sn 64" the soft one alone; the host's log joins its output. Out of descriptors, the vptr check of
+// the sanitizers cannot probe memory (it needs a pipe) and reports every object: such reports must not end
+// the host.
 std::vector<std::string> UnderLimit(const std::string& limit)
 {
     return { "-c",
-        "ulimit " + limit + " && UBSAN_OPTIONS=\"$UBSAN_OPTIONS:halt_on_error=0\" exec \"$0\" \"$@\"",
+        "ulimit " + limit + " && UBSAN_OPTIONS=\"$UBSAN_OPTIONS:halt_on_error=0\" exec \"$0\" \"$@\" 2>&1",
         WEBHOST_PROGRAM, ORVANEL_LIBRARY, "--port", "0" };
 }
 
@@ -136,7 +137,7 @@ TEST_F(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
     const std::string reverse = "/remoting/rest/TServerMethods/ReverseString";
     const std::string transform = "/remoting/rest/TServerMethods/TransformString";
     auto post = [](const std::string& target, const std::string& body) {
-        return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
+        return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: "
             + std::to_string(body.size()) + "\r\n\r\n" + body;
     };
     struct TCase {
@@ -157,15 +158,15 @@ TEST_F(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
             "{\"error\":\"" },
         { "lone surrogate escapes, as REST answers them", post(reverse, R"(["\ude00\ud83d"])"),
             "HTTP/1.1 200 ", "{\"result\":[\"\xF0\x9F\x98\x80\"]}" },
-        { "a verb other than GET and POST", Request("DELETE", reverse + "/x"), "HTTP/1.1 405 ",
+        { "a verb other than GET and POST", Request("DELETE", reverse + "/x", true), "HTTP/1.1 405 ",
             "{\"error\":\"", "\r\nAllow: GET, POST" },
         { "a transfer coding on top of chunked",
             "POST " + reverse
                 + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"
                   "7\r\n[\"abc\"]\r\n0\r\n\r\n",
-            "HTTP/1.1 501 ", "Transfer-Encoding" },
-        { "an absolute-form target", Request("GET", "http://127.0.0.1:1" + reverse + "/ab"), "HTTP/1.1 200 ",
-            R"({"result":["ba"]})" },
+            "HTTP/1.1 501 ", "Transfer-Encoding", "\r\nConnection: close" },
+        { "an absolute-form target", Request("GET", "http://127.0.0.1:1" + reverse + "/ab", true),
+            "HTTP/1.1 200 ", R"({"result":["ba"]})" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,4 +219,12 @@ TEST(OrvanelDescriptorTest, RunningOutOfDescriptorsLeavesTheHostUp)
     held.clear();
     for (auto& client : waiting)
         EXPECT_NE(client->ReadUntil("]}").find(R"({"result":["ba"]})"), std::string::npos);
+    // Accept failed every 50 ms meanwhile: the log says so once, and counts the rest later.
+    host.Stop();
+    const std::string failure = "accept: Too many open files";
+    int lines = 0;
+    for (auto at = host.Output().find(failure); at != std::string::npos;
+         at = host.Output().find(failure, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1) << host.Output().substr(0, 2000);
 }

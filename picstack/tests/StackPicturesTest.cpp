@@ -1,5 +1,7 @@
 #include "picstack/StackPictures.h"
 
+#include "picstack/PictureFiles.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -104,6 +106,18 @@ TEST_F(DecodeStackPicturesTest, AFileThatCannotBeReadGetsItsReasonAndHoldsUpNoOt
 TEST(DecodeStackPictures, OfNoPathsIsEmpty)
 {
     EXPECT_TRUE(DecodeStackPictures({}).empty());
+}
+
+// What `make run APP=picstack` (and APP=imagestrip) shows on a machine without pictures of its own.
+TEST(DecodeStackPictures, TheQuickStartsSamplePicturesAllDecode)
+{
+    const std::vector<TStackPicture> pictures
+        = DecodeStackPictures(JpegFiles(QStringLiteral(SAMPLES_FOLDER)));
+    ASSERT_GE(pictures.size(), 3u);
+    for (const TStackPicture& picture : pictures) {
+        EXPECT_EQ(picture.error, "");
+        EXPECT_EQ(picture.image.size(), StackTargetSize(picture.image.size())) << picture.path.toStdString();
+    }
 }
 
 } // namespace

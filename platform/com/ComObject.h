@@ -49,7 +49,7 @@ RefPtr<IUnknown> CoCreateInstance(const CLSID& clsid);
 template<class T> RefPtr<T> CreateComObject(const CLSID& clsid)
 {
     auto object = CoCreateInstance(clsid);
-    RefPtr<T> result = QueryInterface<T>(object.get());
+    RefPtr<T> result(QueryInterface<T>(object.get()));
     if (!result)
         throw ECOMError(E_NOINTERFACE, clsid);
     return result;

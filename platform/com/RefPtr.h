@@ -9,7 +9,7 @@ namespace com {
 template<class T> class RefPtr {
 public:
     RefPtr() = default;
-    RefPtr(T* object)
+    explicit RefPtr(T* object)
         : FObject(object)
     {
         if (FObject)

@@ -26,7 +26,7 @@ public:
 
     std::uint32_t Advise(IUnknown* sink) override
     {
-        RefPtr<EventSink> events = QueryInterface<EventSink>(sink);
+        RefPtr<EventSink> events(QueryInterface<EventSink>(sink));
         if (!events)
             return 0;
         do

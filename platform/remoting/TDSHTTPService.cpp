@@ -21,7 +21,9 @@
 #include <boost/json/serialize.hpp>
 #include <condition_variable>
 #include <list>
+#include <malloc.h>
 #include <optional>
+#include <utility>
 
 namespace remoting {
 
@@ -78,9 +80,10 @@ class THTTPSession;
 // What the sessions of one service share. The session lists are per event loop and touched only
 // on their loop's thread; the count of live sessions is for Stop, which waits for it to reach zero.
 struct THTTPShared {
-    THTTPShared(const TRESTDispatcher& dispatcher, net::thread_pool& workers,
+    THTTPShared(const TRESTDispatcher& dispatcher, TDSByteBudget& budget, net::thread_pool& workers,
         std::chrono::milliseconds timeout, std::size_t loops)
         : dispatcher(dispatcher)
+        , budget(budget)
         , workers(workers)
         , timeout(timeout)
         , sessions(loops)
@@ -93,9 +96,15 @@ struct THTTPShared {
     }
     void Closed()
     {
-        std::lock_guard lock(liveLock);
-        if (--live == 0)
+        {
+            std::lock_guard lock(liveLock);
+            if (--live > 0)
+                return;
             allClosed.notify_all();
+        }
+        // What the connections allocated sits free in the allocator's arenas, which would keep it;
+        // with the last one gone, give it back to the system.
+        malloc_trim(0);
     }
     bool WaitAllClosed(std::chrono::milliseconds patience)
     {
@@ -104,6 +113,7 @@ struct THTTPShared {
     }
 
     const TRESTDispatcher& dispatcher;
+    TDSByteBudget& budget;
     net::thread_pool& workers;
     const std::chrono::milliseconds timeout;
     std::atomic<bool> stopping { false };
@@ -129,6 +139,7 @@ public:
 
     ~THTTPSession()
     {
+        GiveBack();
         if (FListed)
             FShared.sessions[FLoop].erase(*FListed);
         FShared.Closed();
@@ -154,6 +165,12 @@ public:
     }
 
 private:
+    void GiveBack()
+    {
+        if (FHeld > 0)
+            FShared.budget.Give(std::exchange(FHeld, 0));
+    }
+
     // Not a byte of a next request has come, neither read nor waiting in the socket.
     bool NothingOfARequest()
     {
@@ -169,13 +186,34 @@ private:
         FParser->body_limit(protocol::MaxFrameSize);
         FStream.expires_after(FShared.timeout);
         FWaiting = true;
+        http::async_read_header(FStream, FBuffer, *FParser,
+            beast::bind_front_handler(&THTTPSession::OnHeader, shared_from_this()));
+    }
+
+    // A large body takes its length from the server's budget before it is read; the body is read
+    // only if it fits. A chunked body has no length to take and is bounded by the body limit alone.
+    void OnHeader(beast::error_code ec, std::size_t)
+    {
+        FWaiting = false;
+        if (ec || FParser->is_done())
+            return OnRead(ec, 0);
+        if (const auto length = FParser->content_length();
+            length && *length > TDSByteBudget::SmallFrameSize && *length <= protocol::MaxFrameSize) {
+            if (!FShared.budget.TryTake(*length))
+                return Answer(11, false,
+                    JSONError(503,
+                        "The server has no room now for a body of " + std::to_string(*length)
+                            + " bytes: other large requests and answers hold "
+                            + std::to_string(FShared.budget.Used()) + " of its "
+                            + std::to_string(FShared.budget.Limit()) + " bytes; try again later"));
+            FHeld = *length;
+        }
         http::async_read(
             FStream, FBuffer, *FParser, beast::bind_front_handler(&THTTPSession::OnRead, shared_from_this()));
     }
 
     void OnRead(beast::error_code ec, std::size_t)
     {
-        FWaiting = false;
         if (ec == http::error::end_of_stream || ec == net::error::operation_aborted)
             return DoClose();
         if (ec == beast::error::timeout)
@@ -187,6 +225,13 @@ private:
             return Answer(11, false, JSONError(431, "Request header too large"));
         if (ec)
             return Answer(11, false, JSONError(400, "Malformed HTTP request: " + ec.message()));
+        // The body was read as chunked, which it may not have been: the connection is out of step.
+        if (const auto coding = FParser->get()[http::field::transfer_encoding];
+            !::net::THTTPPolicy::TransferEncodingSupported(coding))
+            return Answer(FParser->get().version(), false,
+                JSONError(501,
+                    "Transfer-Encoding \"" + std::string(coding)
+                        + "\" is not supported; send the body plain or chunked"));
         // A call over a large body takes long (its cost grows with its arguments): it runs on a
         // worker, so that the other connections of this event loop are served meanwhile. A small one
         // is over in microseconds, less than the trip to a worker and back, and runs here. The request
@@ -213,10 +258,6 @@ private:
         // The last resort: whatever a request makes fail, its client gets an answer and the event loop
         // goes on.
         try {
-            if (!::net::THTTPPolicy::TransferEncodingSupported(req[http::field::transfer_encoding]))
-                return JSONError(501,
-                    "Transfer-Encoding \"" + std::string(req[http::field::transfer_encoding])
-                        + "\" is not supported; send the body plain or chunked");
             TDSHTTPRequest request { std::string_view(req.method_string()),
                 ::net::THTTPPolicy::OriginForm(std::string_view(req.target())), req.body() };
             return FShared.dispatcher.Handles(request.target)
@@ -233,6 +274,11 @@ private:
     void Answer(unsigned version, bool keepAlive, TDSHTTPResponse answer)
     {
         FResponse = MakeResponse(version, keepAlive && !FDraining, std::move(answer));
+        // A large answer counts while it is on its way: a client that does not read holds it.
+        if (const auto size = FResponse.body().size(); size > TDSByteBudget::SmallFrameSize) {
+            FShared.budget.Take(size);
+            FHeld += size;
+        }
         FStream.expires_after(FShared.timeout);
         http::async_write(
             FStream, FResponse, beast::bind_front_handler(&THTTPSession::OnWrite, shared_from_this()));
@@ -240,9 +286,13 @@ private:
 
     void OnWrite(beast::error_code ec, std::size_t)
     {
+        const bool keepAlive = FResponse.keep_alive();
+        FResponse = {}; // the request and the answer are done with: give their bytes back
+        FParser.reset();
+        GiveBack();
         if (ec)
             return FStream.close();
-        if (!FResponse.keep_alive())
+        if (!keepAlive)
             return DoClose();
         DoRead();
     }
@@ -281,6 +331,7 @@ private:
     const std::size_t FLoop;
     std::optional<std::list<THTTPSession*>::iterator> FListed;
     bool FWaiting { false }; // a read of the next request is pending
+    std::size_t FHeld { 0 }; // taken from the server's budget for the request in hand
     bool FDraining { false }; // the service stops: this connection ends after its request in hand
     net::steady_timer FLinger;
     char FSink[4096];
@@ -411,7 +462,8 @@ void TDSHTTPService::Start()
     FBoundPort = acceptor.local_endpoint().port();
     FLoops = std::move(loops);
     FWorkers = std::make_unique<net::thread_pool>(std::max(1u, WorkerThreads));
-    FShared = std::make_unique<THTTPShared>(FDispatcher, *FWorkers, ReadTimeout, FLoops.size());
+    FShared
+        = std::make_unique<THTTPShared>(FDispatcher, FServer.Budget(), *FWorkers, ReadTimeout, FLoops.size());
     FListener = std::make_shared<THTTPListener>(std::move(acceptor), FLoops, *FShared);
     FListener->DoAccept();
     for (auto& loop : FLoops) {

@@ -10,7 +10,12 @@ namespace rtl {
 std::int32_t StrToInt(std::u16string_view text)
 {
     auto fail = [&]() -> EConvertError {
-        return EConvertError("'" + Utf16ToUtf8(text) + "' is not a valid integer value");
+        // Appended rather than "'" + text: GCC 12 takes the insertion at the front for an
+        // overlapping copy in optimised builds (-Wrestrict, a false positive).
+        std::string message(1, '\'');
+        message += Utf16ToUtf8(text);
+        message += "' is not a valid integer value";
+        return EConvertError(message);
     };
     std::size_t i = 0;
     while (i < text.size() && text[i] == u' ')

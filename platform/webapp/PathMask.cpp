@@ -39,7 +39,13 @@ bool WildcardMatches(std::string_view mask, std::string_view text)
 
 std::string Rooted(std::string_view path)
 {
-    return path.starts_with('/') ? std::string(path) : "/" + std::string(path);
+    if (path.starts_with('/'))
+        return std::string(path);
+    // Appended rather than "/" + path: GCC 12 takes the insertion at the front for an overlapping
+    // copy in optimised builds (-Wrestrict, a false positive).
+    std::string rooted(1, '/');
+    rooted += path;
+    return rooted;
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 
 namespace webapp {
 
-TWebModuleCache::TLease::TLease(TWebModuleCache& cache, std::unique_ptr<TWebModule> module)
+TWebModuleCache::TLease::TLease(TWebModuleCache& cache)
     : FCache(cache)
-    , FModule(std::move(module))
+    , FModule(cache.TakeSlot())
 { }
 
 TWebModuleCache::TLease::~TLease()
@@ -21,35 +21,33 @@ TWebModuleCache::TWebModuleCache(TFactory factory, std::size_t maxConnections)
 
 std::unique_ptr<TWebModuleCache::TLease> TWebModuleCache::Acquire()
 {
-    std::unique_ptr<TWebModule> module;
-    {
-        const std::lock_guard lock(FMutex);
-        if (FInUse >= FMaxConnections)
-            throw EWebException("Maximum number of concurrent connections exceeded.  Please try again later");
-        ++FInUse;
-        if (!FFree.empty()) {
-            module = std::move(FFree.back());
-            FFree.pop_back();
-        }
-    }
-    if (!module) {
+    // The lease holds its slot from here on, so a factory that fails gives the slot back.
+    auto lease = std::make_unique<TLease>(*this);
+    if (!lease->FModule)
         // A new instance starts its components, which may take a while: not under the lock.
-        try {
-            module = FFactory();
-        } catch (...) {
-            const std::lock_guard lock(FMutex);
-            --FInUse;
-            throw;
-        }
-    }
-    return std::make_unique<TLease>(*this, std::move(module));
+        lease->FModule = FFactory();
+    return lease;
+}
+
+std::unique_ptr<TWebModule> TWebModuleCache::TakeSlot()
+{
+    const std::lock_guard lock(FMutex);
+    if (FInUse >= FMaxConnections)
+        throw EWebException("Maximum number of concurrent connections exceeded.  Please try again later");
+    ++FInUse;
+    if (FFree.empty())
+        return nullptr;
+    auto module = std::move(FFree.back());
+    FFree.pop_back();
+    return module;
 }
 
 void TWebModuleCache::Release(std::unique_ptr<TWebModule> module)
 {
     const std::lock_guard lock(FMutex);
     --FInUse;
-    FFree.push_back(std::move(module));
+    if (module)
+        FFree.push_back(std::move(module));
 }
 
 std::size_t TWebModuleCache::InUse() const

@@ -17,16 +17,20 @@ public:
     using TFactory = std::function<std::unique_ptr<TWebModule>()>;
     static constexpr std::size_t DefaultMaxConnections = 32;
 
-    // Gives its module back to the cache when it goes, whatever happened to the request.
+    // One of the MaxConnections slots, from its making on: gives the slot and its module (if it got
+    // one) back to the cache when it goes, whatever happened to the request.
     class TLease {
     public:
-        TLease(TWebModuleCache& cache, std::unique_ptr<TWebModule> module);
+        // Takes a slot and a cached module, if there is one; throws when no slot is free.
+        explicit TLease(TWebModuleCache& cache);
         ~TLease();
         TLease(TLease&&) = delete;
         TWebModule& operator*() const { return *FModule; }
         TWebModule* operator->() const { return FModule.get(); }
 
     private:
+        friend class TWebModuleCache;
+
         TWebModuleCache& FCache;
         std::unique_ptr<TWebModule> FModule;
     };
@@ -40,6 +44,7 @@ public:
     std::size_t Cached() const;
 
 private:
+    std::unique_ptr<TWebModule> TakeSlot();
     void Release(std::unique_ptr<TWebModule> module);
 
     TFactory FFactory;

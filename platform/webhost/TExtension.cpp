@@ -12,24 +12,23 @@ TExtension::TExtension(const std::string& path)
 {
     if (!FHandle)
         throw rtl::EOSError("Cannot load extension " + path + ": " + dlerror());
-    try {
-        FGetExtensionVersion = reinterpret_cast<PFN_GETEXTENSIONVERSION>(Resolve("GetExtensionVersion"));
-        FHttpExtensionProc = reinterpret_cast<PFN_HTTPEXTENSIONPROC>(Resolve("HttpExtensionProc"));
-        FTerminateExtension = reinterpret_cast<PFN_TERMINATEEXTENSION>(Resolve("TerminateExtension"));
-        if (!FGetExtensionVersion(&FVersion))
-            throw rtl::EInvalidOperation("GetExtensionVersion of " + path + " failed");
-        // The description is the extension's text; never trust it to be terminated.
-        FVersion.lpszExtensionDesc[HSE_MAX_EXT_DLL_NAME_LEN - 1] = '\0';
-    } catch (...) {
-        dlclose(FHandle);
-        throw;
-    }
+    FGetExtensionVersion = reinterpret_cast<PFN_GETEXTENSIONVERSION>(Resolve("GetExtensionVersion"));
+    FHttpExtensionProc = reinterpret_cast<PFN_HTTPEXTENSIONPROC>(Resolve("HttpExtensionProc"));
+    FTerminateExtension = reinterpret_cast<PFN_TERMINATEEXTENSION>(Resolve("TerminateExtension"));
+    if (!FGetExtensionVersion(&FVersion))
+        throw rtl::EInvalidOperation("GetExtensionVersion of " + path + " failed");
+    // The description is the extension's text; never trust it to be terminated.
+    FVersion.lpszExtensionDesc[HSE_MAX_EXT_DLL_NAME_LEN - 1] = '\0';
 }
 
 TExtension::~TExtension()
 {
     Terminate();
-    dlclose(FHandle);
+}
+
+void TExtension::TUnload::operator()(void* handle) const
+{
+    dlclose(handle);
 }
 
 void TExtension::Terminate()
@@ -42,7 +41,7 @@ void TExtension::Terminate()
 
 void* TExtension::Resolve(const char* name) const
 {
-    void* symbol = dlsym(FHandle, name);
+    void* symbol = dlsym(FHandle.get(), name);
     if (!symbol)
         throw rtl::EOSError(std::string("The extension does not export ") + name);
     return symbol;

@@ -2,6 +2,7 @@
 
 #include "platform/webhost/extension/HttpExtension.h"
 
+#include <memory>
 #include <string>
 
 namespace webhost {
@@ -25,7 +26,12 @@ public:
 private:
     void* Resolve(const char* name) const;
 
-    void* FHandle = nullptr;
+    struct TUnload {
+        void operator()(void* handle) const;
+    };
+
+    // Declared first, so that it goes last: the library is unloaded after everything else.
+    std::unique_ptr<void, TUnload> FHandle;
     PFN_GETEXTENSIONVERSION FGetExtensionVersion = nullptr;
     PFN_HTTPEXTENSIONPROC FHttpExtensionProc = nullptr;
     PFN_TERMINATEEXTENSION FTerminateExtension = nullptr;

@@ -76,35 +76,27 @@ void TSession::OnRead(beast::error_code ec, std::size_t)
     if (ec == http::error::end_of_stream)
         return DoClose();
     if (&ec.category() == &http::make_error_code(http::error::bad_target).category())
-        return DoRefuse(ec);
+        return DoRefuse(
+            ec == http::error::body_limit ? http::status::payload_too_large : http::status::bad_request,
+            ec.message());
     if (ec)
         return Fail(ec, "read");
-    if (!net::THTTPPolicy::TransferEncodingSupported(FParser->get()[http::field::transfer_encoding]))
-        return DoRefuseCoding();
+    // The body was read as chunked, which it may not have been: the connection ends with the answer.
+    if (const auto coding = FParser->get()[http::field::transfer_encoding];
+        !net::THTTPPolicy::TransferEncodingSupported(coding))
+        return DoRefuse(http::status::not_implemented,
+            "Transfer-Encoding \"" + std::string(coding)
+                + "\" is not supported; send the body plain or chunked");
     DoCall();
 }
 
-void TSession::DoRefuse(beast::error_code ec)
+void TSession::DoRefuse(http::status status, const std::string& reason)
 {
     // A request that cannot be read is answered, not just dropped, so that the client learns why.
     FResponse = {};
-    FResponse.result(
-        ec == http::error::body_limit ? http::status::payload_too_large : http::status::bad_request);
+    FResponse.result(status);
     FResponse.set(http::field::content_type, "text/plain");
-    FResponse.body() = ec.message() + "\n";
-    FResponse.keep_alive(false);
-    FResponse.prepare_payload();
-    FSerializer.emplace(FResponse);
-    OnSent();
-}
-
-void TSession::DoRefuseCoding()
-{
-    FResponse = {};
-    FResponse.result(http::status::not_implemented);
-    FResponse.set(http::field::content_type, "text/plain");
-    FResponse.body() = "Transfer-Encoding \"" + std::string(FParser->get()[http::field::transfer_encoding])
-        + "\" is not supported; send the body plain or chunked\n";
+    FResponse.body() = reason + "\n";
     FResponse.keep_alive(false);
     FResponse.prepare_payload();
     FSerializer.emplace(FResponse);

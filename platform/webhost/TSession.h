@@ -56,8 +56,7 @@ private:
 
     void DoRead();
     void OnRead(boost::beast::error_code ec, std::size_t bytes);
-    void DoRefuse(boost::beast::error_code ec);
-    void DoRefuseCoding();
+    void DoRefuse(boost::beast::http::status status, const std::string& reason);
     void DoCall();
     void HandOver();
     void DoFail();

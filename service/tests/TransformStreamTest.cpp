@@ -230,7 +230,10 @@ TEST(TransformStreamTest, TransformWordsWritesWhatTheFunctionReturns)
     };
     const Case cases[] = {
         { "a b-c", [](std::u16string_view) { return std::u16string(); }, " -" },
-        { "ab, 7", [](std::u16string_view w) { return u"<" + std::u16string(w) + u">"; }, "<ab>, <7>" },
+        // Appended, not u"<" + w: GCC 12 takes the insertion at the front for an overlapping copy in
+        // optimised builds (-Wrestrict, a false positive).
+        { "ab, 7", [](std::u16string_view w) { return std::u16string(u"<").append(w).append(u">"); },
+            "<ab>, <7>" },
         { "x \xE9",
             [](std::u16string_view w) { return w == u"\u00E9" ? u"\u00C9" : std::u16string(u"\u20AC"); },
             "\x80 \xC9" },

@@ -2,6 +2,7 @@
 
 #include "tools/soak/TSoakText.h"
 
+#include <algorithm>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -149,6 +150,12 @@ std::string BadRequest(TBadHttp kind)
     case TBadHttp::LongPath:
         return "GET " + std::string(MethodsPath) + "ReverseString/" + std::string(100 * 1024, 'p')
             + " HTTP/1.1\r\n" + host + "\r\n";
+    case TBadHttp::InvalidUtf8Reverse:
+        return "POST " + std::string(MethodsPath) + "ReverseString HTTP/1.1\r\n" + host
+            + "Content-Length: 5\r\n\r\n[\"\xff\"]";
+    case TBadHttp::InvalidUtf8Transform:
+        return "POST " + std::string(MethodsPath) + "TransformString HTTP/1.1\r\n" + host
+            + "Content-Length: 13\r\n\r\n[\"a\xc0\xaf\xf4\x90\x80\x80\xe2\x82\"]";
     }
     return {};
 }
@@ -170,6 +177,10 @@ const char* BadHttpName(TBadHttp kind)
         return "bad percent-encoding";
     case TBadHttp::LongPath:
         return "overlong path";
+    case TBadHttp::InvalidUtf8Reverse:
+        return "invalid UTF-8 body (ReverseString)";
+    case TBadHttp::InvalidUtf8Transform:
+        return "invalid UTF-8 body (TransformString)";
     }
     return "?";
 }
@@ -232,6 +243,8 @@ awaitable<void> BadHttpClient(
             socket, asio::buffer(BadRequest(kind)), asio::redirect_error(use_awaitable, ec));
         std::string answer;
         const bool slow = kind == TBadHttp::SlowHeader || kind == TBadHttp::SlowBody;
+        // Bodies that are not UTF-8 reach the REST mapping, which answers with its JSON error.
+        const bool rest = kind == TBadHttp::InvalidUtf8Reverse || kind == TBadHttp::InvalidUtf8Transform;
         const auto since = TClock::now();
         const auto limit = slow ? context.serverTimeout + std::chrono::seconds(15) : std::chrono::seconds(15);
         TRead read = TRead::Data;
@@ -246,12 +259,56 @@ awaitable<void> BadHttpClient(
                 false);
         else if (slow && (answer.empty() || answer.starts_with("HTTP/1.1 4")))
             ++context.stats.SlowCut;
-        else if (!slow && answer.starts_with("HTTP/1.1 4"))
+        else if (!slow && answer.starts_with("HTTP/1.1 4")
+            && (!rest || answer.find("{\"error\":\"") != std::string::npos))
             ++context.stats.BadRefused;
         else
             context.stats.Problem(what + ": answered " + answer.substr(0, answer.find('\r')), false);
     } catch (const std::exception& e) {
         context.stats.Problem(what + ": " + e.what(), false);
+    }
+}
+
+awaitable<void> LargeHttpClient(TSoakContext& context, unsigned id, asio::ip::tcp::endpoint server,
+    std::size_t size, std::chrono::milliseconds delay)
+{
+    asio::steady_timer wait(co_await asio::this_coro::executor, delay);
+    co_await wait.async_wait(use_awaitable);
+    try {
+        std::string value(size, 'a');
+        std::mt19937 random(4000000 + id);
+        for (auto& c : value)
+            c = static_cast<char>('a' + random() % 26);
+        http::request<http::string_body> req { http::verb::post, std::string(MethodsPath) + "ReverseString",
+            11 };
+        req.set(http::field::host, "127.0.0.1");
+        req.body() = "[\"" + value + "\"]";
+        req.prepare_payload();
+        beast::tcp_stream stream(co_await asio::this_coro::executor);
+        stream.expires_after(context.ioTimeout);
+        co_await stream.async_connect(server, use_awaitable);
+        co_await http::async_write(stream, req, use_awaitable);
+        req = {};
+        beast::flat_buffer buffer;
+        http::response_parser<http::string_body> parser;
+        parser.body_limit(size + 1024);
+        co_await http::async_read(stream, buffer, parser, use_awaitable);
+        const auto& body = parser.get().body();
+        const std::string_view prefix = "{\"result\":[\"", suffix = "\"]}";
+        if (parser.get().result() != http::status::ok || body.size() != prefix.size() + size + suffix.size()
+            || !body.starts_with(prefix) || !body.ends_with(suffix)
+            || !std::equal(
+                value.rbegin(), value.rend(), body.begin() + static_cast<std::ptrdiff_t>(prefix.size()))) {
+            ++context.stats.Wrong;
+            context.stats.Problem("rest large call: status " + std::to_string(parser.get().result_int())
+                    + ", " + body.substr(0, 80),
+                false);
+            co_return;
+        }
+        ++context.stats.OkCalls;
+        ++context.stats.LargeCalls;
+    } catch (const std::exception& e) {
+        context.stats.Problem(std::string("rest large call: ") + e.what(), true);
     }
 }
 

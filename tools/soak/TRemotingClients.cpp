@@ -4,6 +4,7 @@
 #include "platform/remoting/TDSFrameDecoder.h"
 #include "tools/soak/TSoakText.h"
 
+#include <algorithm>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -273,6 +274,95 @@ awaitable<void> FaultRemotingClient(
         ++context.stats.FaultsDone;
     } catch (const std::exception& e) {
         context.stats.Problem(std::string("fault (") + FaultName(fault) + "): " + e.what(), false);
+    }
+}
+
+awaitable<void> LargeRemotingClient(
+    TSoakContext& context, unsigned id, std::size_t size, std::chrono::milliseconds delay)
+{
+    asio::steady_timer wait(co_await asio::this_coro::executor, delay);
+    co_await wait.async_wait(use_awaitable);
+    try {
+        std::string value(size, 'a');
+        std::mt19937 random(3000000 + id);
+        for (auto& c : value)
+            c = static_cast<char>('a' + random() % 26);
+        beast::tcp_stream stream(co_await asio::this_coro::executor);
+        stream.expires_after(context.ioTimeout);
+        co_await stream.async_connect(context.remoting, use_awaitable);
+        TFrameLink link(stream);
+        co_await link.Write(ReverseCall(value), context.ioTimeout);
+        auto frame = co_await link.Read(context.ioTimeout);
+        if (frame.kind == TFrameKind::Error)
+            ServerError(frame);
+        auto result = remoting::protocol::ParseResult(frame.body);
+        if (frame.kind != TFrameKind::Result || result.kind != TValueKind::String
+            || !std::equal(result.bytes.begin(), result.bytes.end(), value.rbegin(), value.rend())) {
+            ++context.stats.Wrong;
+            context.stats.Problem("tcp large call: wrong answer", false);
+            co_return;
+        }
+        ++context.stats.OkCalls;
+        ++context.stats.LargeCalls;
+    } catch (const std::exception& e) {
+        context.stats.Problem(std::string("tcp large call: ") + e.what(), true);
+    }
+}
+
+const char* DripName(TDrip kind)
+{
+    return kind == TDrip::Request ? "drip-fed request" : "drip-fed call-back answer";
+}
+
+awaitable<void> DripRemotingClient(TSoakContext& context, TDrip kind, std::chrono::milliseconds delay)
+{
+    const std::string what = std::string("tcp ") + DripName(kind);
+    asio::steady_timer wait(co_await asio::this_coro::executor, delay);
+    co_await wait.async_wait(use_awaitable);
+    try {
+        beast::tcp_stream stream(co_await asio::this_coro::executor);
+        stream.expires_after(context.ioTimeout);
+        co_await stream.async_connect(context.remoting, use_awaitable);
+        TFrameLink link(stream);
+        // Long enough that, a byte every half second, it would last twice the server's read timeout.
+        const std::size_t length = 4 * static_cast<std::size_t>(context.serverTimeout.count()) + 40;
+        std::string frame;
+        if (kind == TDrip::Request) {
+            frame = ReverseCall(std::string(length, 'd'));
+        } else {
+            co_await link.Write(WordsCall("drip"), context.ioTimeout);
+            if ((co_await link.Read(context.ioTimeout)).kind != TFrameKind::Callback)
+                throw std::runtime_error("expected a call-back");
+            frame = AnswerFrame("true" + std::string(length, ' '));
+        }
+        const auto since = TClock::now();
+        const auto limit = context.serverTimeout + std::chrono::seconds(15);
+        boost::system::error_code ec;
+        char byte;
+        std::size_t sent = 0;
+        // Until the server closes: a byte out, then half a second for the server to say something.
+        while (sent < frame.size() && TClock::now() - since < limit) {
+            co_await asio::async_write(stream.socket(), asio::buffer(frame.data() + sent, 1),
+                asio::redirect_error(use_awaitable, ec));
+            if (ec)
+                break;
+            ++sent;
+            stream.expires_after(std::chrono::milliseconds(500));
+            co_await stream.async_read_some(asio::buffer(&byte, 1), asio::redirect_error(use_awaitable, ec));
+            if (ec != beast::error::timeout)
+                break;
+        }
+        const auto took = std::chrono::duration_cast<std::chrono::seconds>(TClock::now() - since).count();
+        if (!ec)
+            context.stats.Problem(
+                what + ": the server answered a frame that took " + std::to_string(took) + " s", false);
+        else if (ec == beast::error::timeout || sent == frame.size())
+            context.stats.Problem(
+                what + ": the server kept the connection " + std::to_string(took) + " s", false);
+        else
+            ++context.stats.DripCut;
+    } catch (const std::exception& e) {
+        context.stats.Problem(what + ": " + e.what(), false);
     }
 }
 

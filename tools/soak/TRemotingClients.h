@@ -23,4 +23,16 @@ const char* FaultName(TFault fault);
 boost::asio::awaitable<void> FaultRemotingClient(
     TSoakContext& context, unsigned id, TFault fault, std::chrono::milliseconds delay);
 
+// After `delay`, one ReverseString call of `size` bytes of random letters, the answer checked.
+boost::asio::awaitable<void> LargeRemotingClient(
+    TSoakContext& context, unsigned id, std::size_t size, std::chrono::milliseconds delay);
+
+// Clients that drip a frame, a byte every half second, never silent for long: the server must cut
+// them off within its read timeout of the frame's first byte and serve nothing.
+enum class TDrip { Request, Answer };
+inline constexpr int DripKinds = 2;
+const char* DripName(TDrip kind);
+boost::asio::awaitable<void> DripRemotingClient(
+    TSoakContext& context, TDrip kind, std::chrono::milliseconds delay);
+
 } // namespace soak

@@ -1,5 +1,6 @@
 #include "tools/soak/TSoak.h"
 
+#include "tools/soak/TDescriptorSqueeze.h"
 #include "tools/soak/THttpClients.h"
 #include "tools/soak/TRemotingClients.h"
 #include "tools/soak/TServerProcess.h"
@@ -87,6 +88,32 @@ TServerProcess::TStatus Settled(const TServerProcess& server, int target, std::c
     return status;
 }
 
+// Waits a few seconds for the server's memory to come back within `limitMB`, as it hands back what a
+// burst took; the last reading.
+TServerProcess::TStatus MemoryBack(
+    const TServerProcess& server, TServerProcess::TStatus status, double limitMB)
+{
+    for (int i = 0; i < 20 && status.rssMB > limitMB; ++i) {
+        std::this_thread::sleep_for(250ms);
+        status = server.Status();
+    }
+    return status;
+}
+
+// One condition of a passed run; a failed one is printed with its name and what was seen.
+struct TCheck {
+    std::string name;
+    bool ok;
+    std::string seen;
+};
+
+std::string Format(const char* format, auto... args)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
+}
+
 bool SanitizerReported(const std::string& logPath)
 {
     std::ifstream log(logPath);
@@ -159,6 +186,15 @@ int TSoak::Run()
         for (auto server : { context.rest, context.webhost })
             clients.Spawn(BadHttpClient(
                 context, server, static_cast<TBadHttp>(i % BadHttpKinds), 1s + faultWindow * i / bad));
+    // Large calls at a fifth and at half of the load, and frames dripped a byte at a time.
+    const unsigned largeExpected = FOptions.largeBytes ? 3 : 0;
+    if (FOptions.largeBytes) {
+        clients.Spawn(LargeRemotingClient(context, 1, FOptions.largeBytes, faultWindow / 3));
+        clients.Spawn(LargeRemotingClient(context, 2, FOptions.largeBytes, faultWindow * 5 / 6));
+        clients.Spawn(LargeHttpClient(context, 3, context.rest, FOptions.largeBytes, faultWindow / 2));
+    }
+    for (int i = 0; i < DripKinds; ++i)
+        clients.Spawn(DripRemotingClient(context, static_cast<TDrip>(i), 2s));
 
     std::atomic<bool> running { true };
     std::atomic<int> peakThreads { 0 };
@@ -180,8 +216,18 @@ int TSoak::Run()
     running = false;
     monitor.join();
 
+    std::vector<std::string> squeezeProblems;
+    if (FOptions.squeeze) {
+        squeezeProblems = TDescriptorSqueeze(wordserver.Pid(), wordserver.Port(0), wordserver.Port(1)).Run();
+        for (const auto& problem : squeezeProblems)
+            std::printf("soak: %s\n", problem.c_str());
+    }
+
     const auto end = Settled(wordserver, idle.threads, 15s);
     const auto webEnd = Settled(webhost, webIdle.threads, 15s);
+    const double memoryLimit = idle.rssMB * 1.1 + 10, webMemoryLimit = webIdle.rssMB * 1.1 + 10;
+    const auto memoryEnd = FOptions.sanitized ? end : MemoryBack(wordserver, end, memoryLimit);
+    const auto webMemoryEnd = FOptions.sanitized ? webEnd : MemoryBack(webhost, webEnd, webMemoryLimit);
     const int wordserverExit = wordserver.Stop(30s);
     const int webhostExit = webhost.Stop(30s);
     // Both logs are read, so that every report is printed.
@@ -197,26 +243,61 @@ int TSoak::Run()
         static_cast<unsigned long long>(stats.SilentCut.load()), FOptions.httpClients, FOptions.httpClients,
         static_cast<unsigned long long>(stats.Callbacks.load()), peakThreads.load());
     std::printf("soak: bad http: %llu of %u refused with 4xx and closed, %llu of %u slow ones cut off\n",
-        static_cast<unsigned long long>(stats.BadRefused.load()), FOptions.badClients * 4 * 2,
-        static_cast<unsigned long long>(stats.SlowCut.load()), FOptions.badClients * 2 * 2);
+        static_cast<unsigned long long>(stats.BadRefused.load()),
+        FOptions.badClients * (BadHttpKinds - SlowHttpKinds) * 2,
+        static_cast<unsigned long long>(stats.SlowCut.load()), FOptions.badClients * SlowHttpKinds * 2);
+    std::printf("soak: %llu of %u large calls answered, %llu of %d drip-fed frames cut off\n",
+        static_cast<unsigned long long>(stats.LargeCalls.load()), FOptions.largeBytes ? 3u : 0u,
+        static_cast<unsigned long long>(stats.DripCut.load()), DripKinds);
     std::printf(
         "soak: webhost rss_start_mb=%.1f rss_peak_mb=%.1f rss_end_mb=%.1f threads_idle=%d threads_end=%d\n",
-        webIdle.rssMB, webEnd.hwmMB, webEnd.rssMB, webIdle.threads, webEnd.threads);
+        webIdle.rssMB, webMemoryEnd.hwmMB, webMemoryEnd.rssMB, webIdle.threads, webEnd.threads);
     std::printf("soak: wordserver exit %d, webhost exit %d%s\n", wordserverExit, webhostExit,
         reported ? ", sanitizer reports in the logs" : "");
 
-    const bool memoryOk = FOptions.sanitized || end.rssMB <= idle.rssMB * 1.1 + 10;
-    const bool webMemoryOk = FOptions.sanitized || webEnd.rssMB <= webIdle.rssMB * 1.1 + 10;
-    const bool ok = stats.Wrong == 0 && stats.GoodErrors == 0 && stats.Problems() == 0
-        && end.threads == idle.threads && webEnd.threads == webIdle.threads && memoryOk && webMemoryOk
-        && wordserverExit == 0 && webhostExit == 0 && !reported;
-    std::printf("soak: %s\n", ok ? "passed" : "FAILED");
+    const unsigned refusedKinds = BadHttpKinds - SlowHttpKinds;
+    const std::vector<TCheck> checks {
+        { "answers right", stats.Wrong == 0,
+            Format("wrong=%llu", static_cast<unsigned long long>(stats.Wrong.load())) },
+        { "good clients saw no error", stats.GoodErrors == 0,
+            Format("good_errors=%llu", static_cast<unsigned long long>(stats.GoodErrors.load())) },
+        { "every fault and bad request handled", stats.Problems() == stats.GoodErrors,
+            Format("%llu mishandled", static_cast<unsigned long long>(stats.Problems() - stats.GoodErrors)) },
+        { "bad requests refused", stats.BadRefused == FOptions.badClients * refusedKinds * 2,
+            Format("%llu of %u", static_cast<unsigned long long>(stats.BadRefused.load()),
+                FOptions.badClients * refusedKinds * 2) },
+        { "large calls answered", stats.LargeCalls == largeExpected,
+            Format("%llu of %u", static_cast<unsigned long long>(stats.LargeCalls.load()), largeExpected) },
+        { "drip-fed frames cut off", stats.DripCut == DripKinds,
+            Format("%llu of %d", static_cast<unsigned long long>(stats.DripCut.load()), DripKinds) },
+        { "descriptor squeeze survived", squeezeProblems.empty(),
+            Format("%zu problems", squeezeProblems.size()) },
+        { "wordserver threads back to idle", end.threads == idle.threads,
+            Format("threads_end=%d threads_idle=%d", end.threads, idle.threads) },
+        { "webhost threads back to idle", webEnd.threads == webIdle.threads,
+            Format("threads_end=%d threads_idle=%d", webEnd.threads, webIdle.threads) },
+        { "wordserver memory back to idle", FOptions.sanitized || memoryEnd.rssMB <= memoryLimit,
+            Format("rss_end_mb=%.1f, limit %.1f", memoryEnd.rssMB, memoryLimit) },
+        { "webhost memory back to idle", FOptions.sanitized || webMemoryEnd.rssMB <= webMemoryLimit,
+            Format("rss_end_mb=%.1f, limit %.1f", webMemoryEnd.rssMB, webMemoryLimit) },
+        { "wordserver exit 0", wordserverExit == 0, Format("exit %d", wordserverExit) },
+        { "webhost exit 0", webhostExit == 0, Format("exit %d", webhostExit) },
+        { "no sanitizer reports", !reported, "see the lines above" },
+    };
+    std::string failed;
+    for (const auto& check : checks)
+        if (!check.ok) {
+            std::printf("soak: FAILED check \"%s\": %s\n", check.name.c_str(), check.seen.c_str());
+            failed += (failed.empty() ? "" : ", ") + check.name;
+        }
+    const bool ok = failed.empty();
+    std::printf("soak: %s\n", ok ? "passed" : ("FAILED: " + failed).c_str());
     std::printf("soak: ok_calls=%llu wrong=%llu good_errors=%llu rss_start_mb=%.1f rss_peak_mb=%.1f "
                 "rss_end_mb=%.1f threads_idle=%d threads_end=%d\n",
         static_cast<unsigned long long>(stats.OkCalls.load()),
         static_cast<unsigned long long>(stats.Wrong.load()),
-        static_cast<unsigned long long>(stats.GoodErrors.load()), idle.rssMB, end.hwmMB, end.rssMB,
-        idle.threads, end.threads);
+        static_cast<unsigned long long>(stats.GoodErrors.load()), idle.rssMB, memoryEnd.hwmMB,
+        memoryEnd.rssMB, idle.threads, end.threads);
     return ok ? 0 : 1;
 }
 

@@ -17,6 +17,8 @@ struct TSoakOptions {
     unsigned httpClients { 200 }; // on each of the two HTTP servers
     unsigned badClients { 4 }; // of each bad kind, on each HTTP server
     unsigned threads { 4 };
+    std::size_t largeBytes { 60'000'000 }; // two TCP calls and one REST call of this size
+    bool squeeze { true }; // run wordserver out of descriptors after the load
     std::chrono::seconds serverTimeout { 30 };
     bool sanitized { false }; // memory is not judged: the sanitizer keeps freed blocks on purpose
 };

@@ -20,6 +20,8 @@ public:
     std::atomic<std::uint64_t> SilentCut { 0 }; // silent clients that the server timed out
     std::atomic<std::uint64_t> BadRefused { 0 }; // bad requests answered 4xx, then closed
     std::atomic<std::uint64_t> SlowCut { 0 }; // slow clients that the server cut off
+    std::atomic<std::uint64_t> LargeCalls { 0 }; // large calls answered right
+    std::atomic<std::uint64_t> DripCut { 0 }; // drip-fed frames that the server cut off
 
     // A good client's error or a fault that the server mishandled, with what happened: the first
     // few of each kind are printed in the report.

@@ -1,5 +1,6 @@
 // soak [--seconds N] [--tcp-clients N] [--fault-clients N] [--http-clients N] [--bad-clients N]
-//      [--calls N] [--threads N] [--server-timeout N] [--log-dir DIR] [--sanitized]
+//      [--calls N] [--threads N] [--server-timeout N] [--large-mb N] [--squeeze 0|1] [--log-dir DIR]
+//      [--sanitized]
 // Starts wordserver and webhost + Orvanel on loopback, drives them with good, faulty and bad clients
 // at once, and ends with one line: soak: ok_calls=... wrong=... good_errors=... and the server's
 // memory and threads.
@@ -40,6 +41,10 @@ soak::TSoakOptions ParseArguments(int argc, char** argv)
             options.httpClients = static_cast<unsigned>(std::stoul(value));
         else if (arg == "--bad-clients")
             options.badClients = static_cast<unsigned>(std::stoul(value));
+        else if (arg == "--large-mb")
+            options.largeBytes = std::stoul(value) * 1'000'000;
+        else if (arg == "--squeeze")
+            options.squeeze = value != "0";
         else if (arg == "--calls")
             options.maxCalls = std::stoi(value);
         else if (arg == "--threads")

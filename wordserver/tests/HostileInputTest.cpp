@@ -14,8 +14,8 @@ using remoting::test::RawClient;
 
 std::string Post(const std::string& target, const std::string& body)
 {
-    return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size())
-        + "\r\n\r\n" + body;
+    return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: "
+        + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 std::string Get(const std::string& target)
@@ -78,7 +78,7 @@ TEST_F(HostileInputTest, EveryHostileRequestGetsAClearErrorAndTheServerStaysUp)
             "POST " + reverse
                 + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"
                   "7\r\n[\"abc\"]\r\n0\r\n\r\n",
-            "501", "{\"error\":\"Transfer-Encoding" },
+            "501", "{\"error\":\"Transfer-Encoding", "\r\nConnection: close" },
         { "an absolute-form target", Get("http://127.0.0.1:1" + reverse + "/ab"), "200",
             R"({"result":["ba"]})" },
     };

@@ -20,8 +20,9 @@ protected:
     // Read per connection as it is accepted, so they may be set while the server runs.
     LimitsTest()
     {
-        TCP.ReadTimeout = 300ms;
-        TCP.IdleTimeout = 600ms;
+        // Long enough that a 32 MiB frame is read whole within it on a busy machine under a sanitizer.
+        TCP.ReadTimeout = 1000ms;
+        TCP.IdleTimeout = 2000ms;
     }
 
     static std::string WordsCall(std::string_view text)
@@ -48,21 +49,21 @@ TEST_F(LimitsTest, AClientThatFallsSilentIsCutOffAndItsSessionFreed)
         std::chrono::milliseconds notBefore;
     };
     const TCase cases[] = {
-        { "connects and sends nothing", [](RawClient&) {}, 500ms },
-        { "half a request", [](RawClient& c) { c.Send(WordsCall("a b").substr(0, 9)); }, 250ms },
+        { "connects and sends nothing", [](RawClient&) {}, 1700ms },
+        { "half a request", [](RawClient& c) { c.Send(WordsCall("a b").substr(0, 9)); }, 800ms },
         { "no answer to a call-back",
             [](RawClient& c) {
                 c.Send(WordsCall("a b"));
                 ASSERT_FALSE(c.ReadFrame().empty());
             },
-            250ms },
+            800ms },
         { "half an answer",
             [](RawClient& c) {
                 c.Send(WordsCall("a b"));
                 ASSERT_FALSE(c.ReadFrame().empty());
                 c.Send(AnswerFrame("true").substr(0, 6));
             },
-            250ms },
+            800ms },
         { "reads nothing of a big answer",
             [](RawClient& c) {
                 c.Send(TFrameWriter(TFrameKind::Call)
@@ -71,7 +72,7 @@ TEST_F(LimitsTest, AClientThatFallsSilentIsCutOffAndItsSessionFreed)
                            .Value(TValueKind::Stream, std::string(32 << 20, 'x'))
                            .Finish());
             },
-            250ms },
+            800ms },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,7 +80,7 @@ TEST_F(LimitsTest, AClientThatFallsSilentIsCutOffAndItsSessionFreed)
         const auto since = std::chrono::steady_clock::now();
         c.start(client);
         ASSERT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 1; }));
-        EXPECT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 0 && TTestMethods::Live == 0; }));
+        EXPECT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 0 && TTestMethods::Live == 0; }, 6s));
         EXPECT_GE(std::chrono::steady_clock::now() - since, c.notBefore);
         bool closed = false;
         client.ReadToEnd(&closed);
@@ -124,7 +125,7 @@ bool CutOffWhileDripping(RawClient& client, const std::string& bytes, std::strin
 
 TEST_F(LimitsTest, TheReadTimeoutBoundsAWholeFrameNotSilence)
 {
-    // 300 ms for a frame; each case drips one for a good deal longer, never silent for 300 ms.
+    // 1 s for a frame; each case drips one for a good deal longer, never silent for 1 s.
     const auto call = TFrameWriter(TFrameKind::Call)
                           .ShortString("TTestMethods.Reverse")
                           .U16(1)
@@ -153,11 +154,11 @@ TEST_F(LimitsTest, TheReadTimeoutBoundsAWholeFrameNotSilence)
                         .U16(1)
                         .Value(TValueKind::Stream, std::string(size, 'x'))
                         .Finish());
-        // 256 KiB every 20 ms: the server always has room to write soon, but the answer takes 2.5 s.
+        // 128 KiB every 20 ms: the server always has room to write soon, but the answer takes 5 s.
         std::size_t got = 0;
         const auto since = std::chrono::steady_clock::now();
-        while (got < size && std::chrono::steady_clock::now() - since < 4s) {
-            auto piece = client.Read(256 * 1024);
+        while (got < size && std::chrono::steady_clock::now() - since < 8s) {
+            auto piece = client.Read(128 * 1024);
             if (piece.empty())
                 break;
             got += piece.size();
@@ -290,6 +291,37 @@ TEST_F(HTTPLimitsTest, ARefusedRequestEndsTheConnection)
         EXPECT_TRUE(closed);
         EXPECT_EQ(Count(answer, "HTTP/1.1 "), c.ends ? 1 : 2);
     }
+}
+
+TEST_F(HTTPLimitsTest, ALargeBodyBeyondTheServersByteBudgetIsRefusedWithAClearError)
+{
+    Server.Stop();
+    Server.MaxBytesInFlight = 1 << 20;
+    Server.Start();
+    const std::string value(800 * 1024, 'b');
+    const auto post
+        = "POST /remoting/rest/TTestMethods/Reverse HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
+        + std::to_string(value.size() + 4) + "\r\n\r\n[\"" + value + "\"]";
+    RawClient holding(HTTP.BoundPort());
+    holding.Send(post.substr(0, 2000)); // its body's length is taken until it ends
+    ASSERT_TRUE(Eventually([&] { return Server.Budget().Used() > 0; }));
+
+    RawClient refused(HTTP.BoundPort());
+    refused.Send(post);
+    bool closed = false;
+    const auto answer = refused.ReadToEnd(&closed);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 503 ")) << answer.substr(0, 60);
+    EXPECT_NE(
+        answer.find(R"({"error":"The server has no room now for a body of 819204 bytes)"), std::string::npos)
+        << answer;
+    EXPECT_TRUE(closed);
+
+    // Once the holder is cut off by the read timeout, the same request is served.
+    EXPECT_TRUE(Eventually([&] { return Server.Budget().Used() == 0; }));
+    RawClient served(HTTP.BoundPort());
+    served.Send(post);
+    const auto result = served.Read(12);
+    EXPECT_EQ(result, "HTTP/1.1 200");
 }
 
 } // namespace

@@ -6,8 +6,6 @@ namespace ui {
 
 namespace {
 
-TApplication* gInstance = nullptr;
-
 QString Title()
 {
     return QApplication::applicationName();
@@ -19,18 +17,14 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)
     , FErrorPresenter([](const QString& text) { QMessageBox::critical(nullptr, Title(), text); })
     , FMessagePresenter([](const QString& text) { QMessageBox::information(nullptr, Title(), text); })
-{
-    gInstance = this;
-}
+{ }
 
-TApplication::~TApplication()
-{
-    gInstance = nullptr;
-}
+TApplication::~TApplication() = default;
 
 TApplication* TApplication::Instance()
 {
-    return gInstance;
+    // Qt keeps the one application object (qApp); null when there is none or it is not ours.
+    return dynamic_cast<TApplication*>(QCoreApplication::instance());
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

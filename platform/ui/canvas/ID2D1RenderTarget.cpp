@@ -50,9 +50,13 @@ void ID2D1RenderTarget::Clear(const D2D1_COLOR_F& color)
     QPainter& painter = Painter();
     auto size = GetPixelSize();
     auto mode = painter.compositionMode();
+    // Whole pixels need no antialiasing, which would take the slower path through the clip.
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(QRect(0, 0, int(size.width), int(size.height)), D2D1ColorToQColor(color));
     painter.setCompositionMode(mode);
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
 QPainter& ID2D1RenderTarget::Painter()

@@ -14,10 +14,12 @@ std::size_t TBandRenderer::DefaultThreadCount()
 TBandRenderer::TBandRenderer(std::size_t threadCount)
     : FCanvases(std::max<std::size_t>(threadCount, 1))
 {
+    // One set of glow pictures for all threads: each picture is made once and read by all.
+    auto sprites = std::make_shared<TGradientSpriteCache>();
     for (auto& canvas : FCanvases) {
         auto target = std::make_unique<TImageRenderTarget>(D2D1SizeU(0, 0));
         canvas.Target = target.get();
-        canvas.Canvas = std::make_unique<TDirect2DCanvas>(std::move(target));
+        canvas.Canvas = std::make_unique<TDirect2DCanvas>(std::move(target), sprites);
     }
     // Canvas 0 is the calling thread's.
     for (std::size_t thread = 1; thread < FCanvases.size(); ++thread)
@@ -135,9 +137,13 @@ void TBandRenderer::DrawPieces(TThreadCanvas& canvas, TJob& job) noexcept
     QImage& image = *job.Image;
     TDirect2DCanvas& drawing = *canvas.Canvas;
     try {
-        // A view of the same pixels for each thread: painters never share an image object.
-        canvas.Target->Attach(
-            QImage(image.bits(), image.width(), image.height(), image.bytesPerLine(), image.format()));
+        // A view of the same pixels for each thread: painters never share an image object. The view
+        // is kept while the pixels stay, and with it the paint engine that an image makes once.
+        const QImage& view = canvas.Target->Image();
+        if (view.constBits() != image.constBits() || view.size() != image.size()
+            || view.bytesPerLine() != image.bytesPerLine() || view.format() != image.format())
+            canvas.Target->Attach(
+                QImage(image.bits(), image.width(), image.height(), image.bytesPerLine(), image.format()));
         drawing.BeginDraw();
     } catch (...) {
         keep(std::current_exception());

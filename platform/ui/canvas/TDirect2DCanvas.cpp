@@ -22,8 +22,10 @@ TDirect2DCanvas::TDirect2DCanvas(QWidget* window)
     : TDirect2DCanvas(std::make_unique<ID2D1HwndRenderTarget>(window))
 { }
 
-TDirect2DCanvas::TDirect2DCanvas(std::unique_ptr<ID2D1RenderTarget> target)
+TDirect2DCanvas::TDirect2DCanvas(
+    std::unique_ptr<ID2D1RenderTarget> target, std::shared_ptr<TGradientSpriteCache> sprites)
     : FRenderTarget(std::move(target))
+    , FGradientSprites(sprites ? std::move(sprites) : std::make_shared<TGradientSpriteCache>())
 { }
 
 TDirect2DCanvas::~TDirect2DCanvas() = default;
@@ -89,7 +91,7 @@ void TDirect2DCanvas::Fill(QPainter& painter, const QRectF& area, TShape shape, 
     painter.setOpacity(handle ? handle->GetOpacity() : 1.0);
     if (shape == TShape::Ellipse) {
         auto* radial = dynamic_cast<const ID2D1RadialGradientBrush*>(handle.get());
-        if (radial && FGradientSprites.FillEllipse(painter, area, *radial)) {
+        if (radial && FGradientSprites->FillEllipse(painter, area, *radial)) {
             painter.setOpacity(1.0);
             return;
         }

@@ -34,7 +34,9 @@ class TDirect2DCanvas {
 public:
     // A canvas on a window (a window render target of the window's size).
     explicit TDirect2DCanvas(QWidget* window);
-    explicit TDirect2DCanvas(std::unique_ptr<ID2D1RenderTarget> target);
+    // sprites: the kept glow pictures, shared with other canvases; by default the canvas's own.
+    explicit TDirect2DCanvas(
+        std::unique_ptr<ID2D1RenderTarget> target, std::shared_ptr<TGradientSpriteCache> sprites = nullptr);
     ~TDirect2DCanvas();
 
     TDirect2DCanvas(const TDirect2DCanvas&) = delete;
@@ -81,7 +83,7 @@ private:
     TFont FFont;
     TPen FPen;
     TBrush FBrush;
-    TGradientSpriteCache FGradientSprites;
+    std::shared_ptr<TGradientSpriteCache> FGradientSprites;
 
     // The Qt font and its metrics for the font's present name and size, made when they change.
     QString FQtFontName;

@@ -56,30 +56,38 @@ bool TGradientSpriteCache::FillEllipse(
         key.append(reinterpret_cast<const char*>(&rgba), sizeof rgba);
     }
 
-    QImage* sprite = FSprites.object(key);
-    if (!sprite) {
+    // A copy shares the kept picture's pixels, and keeps them alive should another thread's picture
+    // push it out of the cache meanwhile.
+    QImage sprite;
+    {
+        std::lock_guard lock(FLock);
+        if (const QImage* kept = FSprites.object(key))
+            sprite = *kept;
+    }
+    if (sprite.isNull()) {
         QRectF local = rect.translated(-origin);
-        auto image = std::make_unique<QImage>(int(std::ceil(local.right())), int(std::ceil(local.bottom())),
+        QImage image(int(std::ceil(local.right())), int(std::ceil(local.bottom())),
             QImage::Format_ARGB32_Premultiplied);
-        image->fill(Qt::transparent);
+        image.fill(Qt::transparent);
         QRadialGradient normalized = radial;
         normalized.setStops(stops);
         QBrush fill(normalized);
         fill.setTransform(place);
-        QPainter spritePainter(image.get());
+        QPainter spritePainter(&image);
         spritePainter.setRenderHint(QPainter::Antialiasing);
         spritePainter.setPen(Qt::NoPen);
         spritePainter.setBrush(fill);
         spritePainter.drawEllipse(local);
         spritePainter.end();
-        sprite = image.get();
-        qsizetype cost = image->sizeInBytes();
-        if (!FSprites.insert(key, image.release(), cost))
+        sprite = image;
+        qsizetype cost = image.sizeInBytes();
+        std::lock_guard lock(FLock);
+        if (!FSprites.insert(key, new QImage(std::move(image)), cost))
             return false; // larger than the whole cache: let the caller fill it directly
     }
     qreal opacity = painter.opacity();
     painter.setOpacity(opacity * peak);
-    painter.drawImage(origin.toPoint(), *sprite);
+    painter.drawImage(origin.toPoint(), sprite);
     painter.setOpacity(opacity);
     return true;
 }

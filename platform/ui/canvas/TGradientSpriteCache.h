@@ -15,9 +15,12 @@
 #include <QCache>
 #include <QImage>
 #include <QPainter>
+#include <mutex>
 
 namespace ui {
 
+// One cache may serve canvases on several threads at once (those of a band renderer): the pictures
+// are made once for all of them and never changed once kept.
 class TGradientSpriteCache {
 public:
     // Fills the ellipse in rect with the brush from a kept picture. Answers false, drawing nothing,
@@ -26,6 +29,7 @@ public:
     bool FillEllipse(QPainter& painter, const QRectF& rect, const ID2D1RadialGradientBrush& brush);
 
 private:
+    std::mutex FLock;
     QCache<QByteArray, QImage> FSprites { 32 << 20 };
 };
 

@@ -1,5 +1,7 @@
 #include "platform/ui/imaging/JpegDecoding.h"
 
+#include "platform/ui/imaging/TDecodeBudget.h"
+
 // jpeglib.h needs size_t and FILE declared before it.
 #include <csetjmp>
 #include <cstddef>
@@ -153,7 +155,20 @@ std::int64_t MinimumJpegBytes(QSize frame)
     return std::int64_t(blocks.width()) * blocks.height() / 8;
 }
 
-TJpegFrame DecodeJpeg(const QByteArray& data, int denominator, std::int64_t maxPixels)
+std::int64_t JpegDecodeMemory(const jpeg_decompress_struct& cinfo)
+{
+    std::int64_t bytes = std::int64_t(cinfo.output_width) * cinfo.output_height * 4;
+    if (cinfo.progressive_mode) {
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            const jpeg_component_info& component = cinfo.comp_info[c];
+            bytes += std::int64_t(component.width_in_blocks) * component.height_in_blocks * DCTSIZE2
+                * std::int64_t(sizeof(JCOEF));
+        }
+    }
+    return bytes;
+}
+
+TJpegFrame DecodeJpeg(const QByteArray& data, int denominator, std::int64_t maxPixels, TDecodeBudget& budget)
 {
     TDecompressor d(data);
     jpeg_decompress_struct& cinfo = d.cinfo;
@@ -172,6 +187,9 @@ TJpegFrame DecodeJpeg(const QByteArray& data, int denominator, std::int64_t maxP
     if (std::int64_t(output.width()) * output.height() > maxPixels)
         return { {}, TooLarge(frame) };
 
+    const TDecodeBudget::TReservation reservation(budget, JpegDecodeMemory(cinfo));
+    if (!reservation.Held())
+        return { {}, TooLarge(frame) };
     QImage image(output, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return { {}, TooLarge(frame) };

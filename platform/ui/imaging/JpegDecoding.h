@@ -6,7 +6,11 @@
 #include <QString>
 #include <cstdint>
 
+struct jpeg_decompress_struct;
+
 namespace ui {
+
+class TDecodeBudget;
 
 // One JPEG frame decoded by libjpeg, or the reason there is none ("too large: 8000 x 6000", "the
 // picture data ends early", "the picture data is damaged").
@@ -26,9 +30,14 @@ std::int64_t MinimumJpegBytes(QSize frame);
 
 // Decodes the JPEG in data at 1/denominator of its size into premultiplied 32-bit BGRA
 // (QImage::Format_ARGB32_Premultiplied). Refused before any pixel is made: a decoded size of more
-// than maxPixels pixels, or a frame whose header promises more pixels than the data can hold.
-// Refused after decoding: data that ends before the last pixel (libjpeg would fill the rest with
-// grey) or that cannot be decoded cleanly.
-TJpegFrame DecodeJpeg(const QByteArray& data, int denominator, std::int64_t maxPixels);
+// than maxPixels pixels, a frame whose header promises more pixels than the data can hold, or one
+// that needs more memory to decode than the whole budget. Refused after decoding: data that ends
+// before the last pixel (libjpeg would fill the rest with grey) or that cannot be decoded cleanly.
+// While it decodes, the memory it needs is held in the budget, waiting for it if need be.
+TJpegFrame DecodeJpeg(const QByteArray& data, int denominator, std::int64_t maxPixels, TDecodeBudget& budget);
+
+// The memory a decompressor set up for its output needs: the output pixels, and for a progressive
+// frame every coefficient of every component.
+std::int64_t JpegDecodeMemory(const jpeg_decompress_struct& cinfo);
 
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/ui/imaging/JpegDecoding.h"
+#include "platform/ui/imaging/TDecodeBudget.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -94,7 +95,7 @@ QImage TImageDecoder::DecodeJpeg(int reduction) const
         RaiseReadError(FPath,
             file.exists() ? QStringLiteral("the file cannot be opened") : QStringLiteral("file not found"));
     const QByteArray data = file.readAll();
-    TJpegFrame frame = ui::DecodeJpeg(data, reduction, MaxDecodedPixels);
+    TJpegFrame frame = ui::DecodeJpeg(data, reduction, MaxDecodedPixels, TDecodeBudget::Shared());
     if (!frame.failure.isEmpty())
         RaiseReadError(FPath, frame.failure);
     return std::move(frame.image);

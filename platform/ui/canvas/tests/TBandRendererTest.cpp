@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,17 @@ void DrawPicture(TDirect2DCanvas& canvas)
     canvas.Brush().SetColor(0x0000FF);
     canvas.Ellipse(20, 15, 230, 170);
     canvas.RoundRect(150, 100, 290, 190, 15, 15);
+    // A glow from the kept pictures, which the threads share.
+    std::array stops { D2D1_GRADIENT_STOP { 0, D2D1ColorF(1, 0.5f, 0, 0.8f) },
+        D2D1_GRADIENT_STOP { 1, D2D1ColorF(1, 0.5f, 0, 0) } };
+    auto* target = canvas.RenderTarget();
+    auto glow = target->CreateRadialGradientBrush(
+        D2D1RadialGradientBrushProperties(D2D1Point2F(200, 60), D2D1Point2F(0, 0), 55, 55), nullptr,
+        target->CreateGradientStopCollection(stops, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP));
+    canvas.Pen().SetColor(clNone);
+    canvas.Brush().SetHandle(glow);
+    canvas.Ellipse(145, 5, 255, 115);
+    canvas.Pen().SetColor(0x00FFFF);
     canvas.Font().SetColor(clWhite);
     canvas.Brush().SetColor(clNone);
     canvas.Font().SetSize(14);
