@@ -1,7 +1,8 @@
 # Two commands do everything on a fresh Debian 12 machine:
 #   make run [APP=<program>] [ARGS="..."]   build and start a program (wordserver by default)
 #   make test                               build with ASan+UBSan and run the whole CTest suite
-# Further: make bench, make fuzz SECONDS=N, make soak [SANITIZE=1], make format, make clean;
+# Further: make bench, make fuzz SECONDS=N, make soak [SANITIZE=1], make install [PREFIX=...]
+# [DESTDIR=...], make package, make format, make clean;
 # CI (.ci/run) also runs make release-check, make tsan and make format-check.
 
 APP     ?= wordserver
@@ -11,13 +12,15 @@ JOBS    ?= $(shell nproc)
 CI      ?=
 SANITIZE ?=
 SOAK_ARGS ?=
+PREFIX  ?= /usr/local
+DESTDIR ?=
 
 # Every tree is configured through tools/configure-tree, which configures it again when its
 # settings (CI, SANITIZE) change.
 CONFIGURE := tools/configure-tree
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DMARROWIND_WERROR=$(if $(CI),ON,OFF)
 
-.PHONY: run test release-check tsan format format-check bench fuzz soak deps bench-deps clean
+.PHONY: run test release-check tsan format format-check bench fuzz soak install package deps bench-deps clean
 
 deps:
 	@tools/deps tools/packages.txt
@@ -41,14 +44,10 @@ release-check: deps
 	@$(CONFIGURE) build/release-check $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release-check -j $(JOBS)
 
-# A case left out of the ThreadSanitizer run: its 300 ms read timeout is shorter than the pauses
-# of a 32 MiB frame under the sanitizer, so it measures the sanitizer, not the code.
-TSAN_SKIP := LimitsTest.AClientThatFallsSilentIsCutOffAndItsSessionFreed
-
 tsan: deps
 	@$(CONFIGURE) build/tsan $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARROWIND_TSAN=ON
 	cmake --build build/tsan -j $(JOBS) --target threaded_tests
-	cd build/tsan && ctest --output-on-failure -j $(JOBS) --timeout 300 -L threaded -E "$(TSAN_SKIP)"
+	cd build/tsan && ctest --output-on-failure -j $(JOBS) --timeout 300 -L threaded
 
 bench: bench-deps
 	@$(CONFIGURE) build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DMARROWIND_BENCH=ON -DBUILD_TESTING=OFF
@@ -73,6 +72,20 @@ soak: deps
 	cmake --build $(SOAK_TREE) -j $(JOBS) --target soak
 	@mkdir -p $(SOAK_TREE)/logs
 	$(SOAK_ENV) $(SOAK_TREE)/bin/soak --log-dir $(SOAK_TREE)/logs $(if $(SANITIZE),--sanitized,) $(SOAK_ARGS)
+
+# The install tree is the run tree, configured for the prefix, which the service units name.
+install: deps
+	@$(CONFIGURE) build/run $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+		-DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build build/run -j $(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install build/run
+
+package: deps
+	@$(CONFIGURE) build/package $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+		-DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build build/package -j $(JOBS)
+	cd build/package && cpack
+	@tools/check-package build/package
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -32,6 +32,9 @@ if(MARROWIND_FUZZ)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Where extensions for webhost are installed: a folder of their own, as they are loaded, not linked.
+set(PROJECT_EXTENSION_DIR ${CMAKE_INSTALL_LIBDIR}/marrowind)
+
 # project_include_root(target PUBLIC|PRIVATE|INTERFACE [files...]): gives target the include root
 # that exposes the folder being configured, or only the given files of it, and nothing else.
 function(project_include_root target scope)
@@ -70,13 +73,23 @@ function(project_add_library name)
   target_link_libraries(${name} PUBLIC project_options ${ARG_LIBS})
 endfunction()
 
-# project_add_program(name SOURCES ... LIBS ...): a program that `make run APP=name` can start.
+# project_add_program(name [WINDOWED] SOURCES ... LIBS ...): a program that `make run APP=name` can
+# start and `make install` installs. A windowed program carries its icon, packaging/icons/<name>.svg,
+# as the resource ":/icons/<name>.svg", and gets a desktop entry and the icon installed.
 function(project_add_program name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   project_include_root(${name} PRIVATE)
   target_link_libraries(${name} PRIVATE project_options ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY PROJECT_PROGRAMS ${name})
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(ARG_WINDOWED)
+    set(icon ${PROJECT_SOURCE_DIR}/packaging/icons/${name}.svg)
+    qt_add_resources(${name} ${name}_icon PREFIX /icons BASE ${PROJECT_SOURCE_DIR}/packaging/icons FILES ${icon})
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/desktop/${name}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    set_property(GLOBAL APPEND PROPERTY PROJECT_WINDOWED_PROGRAMS ${name})
+  endif()
 endfunction()
 
 # The test programs marked THREADED: the ThreadSanitizer tree builds them (target threaded_tests)

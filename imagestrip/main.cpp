@@ -2,17 +2,20 @@
 #include "imagestrip/Unit31.h"
 #include "platform/ui/application/GuardedRun.h"
 #include "platform/ui/application/TApplication.h"
+#include "platform/ui/application/TCommandLine.h"
 
-#include <QStringList>
+#include <QIcon>
 
 int main(int argc, char** argv)
 {
+    ui::TCommandLine line("imagestrip",
+        "The JPEG pictures of a folder (the current one by default) in a strip that a sideways pan scrolls.");
+    line.AddFolderPositional("folder", "The folder whose pictures are shown, in place of the current one.");
+    line.ParseOrExit(argc, argv);
     ui::TApplication application(argc, argv);
+    application.setWindowIcon(QIcon(QStringLiteral(":/icons/imagestrip.svg")));
     return ui::GuardedRun(application, [&] {
-        // An optional folder argument takes the place of the current folder.
-        const QStringList arguments = application.arguments();
-        imagestrip::TForm31 form(nullptr,
-            arguments.size() > 1 ? arguments[1] : QString()); // a top-level window has its own taskbar button
+        imagestrip::TForm31 form(nullptr, line.Positional()); // a top-level window has its own taskbar button
         form.show();
         application.exec();
     });

@@ -7,7 +7,6 @@
 #include "wordserver/TRawTerminal.h"
 #include "wordserver/TStopSignals.h"
 
-#include <charconv>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -18,17 +17,6 @@
 namespace wordserver {
 
 namespace {
-
-std::uint16_t PortArgument(const char* option, const char* text)
-{
-    std::string_view value = text ? text : "";
-    unsigned port = 0;
-    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
-    if (value.empty() || ec != std::errc() || end != value.data() + value.size() || port > 65535)
-        throw rtl::EArgumentException(
-            std::string(option) + " needs a port number from 0 to 65535, not \"" + std::string(value) + "\"");
-    return static_cast<std::uint16_t>(port);
-}
 
 bool Readable(int fd, int timeoutMs)
 {
@@ -74,6 +62,12 @@ void WaitForEscape(int input, const TStopSignals& signals)
     }
 }
 
+std::string Endpoint(const std::string& address, std::uint16_t port)
+{
+    const bool v6 = address.find(':') != std::string::npos;
+    return (v6 ? "[" + address + "]" : address) + ':' + std::to_string(port);
+}
+
 // Descriptors that the server holds besides its connections: listeners, event loops, the console.
 constexpr std::uint64_t kOwnDescriptors = 64;
 
@@ -94,40 +88,60 @@ void ReportDescriptorShortfall(std::uint64_t limit, const TServerContainer3& con
 
 } // namespace
 
-TConsoleOptions ParseArguments(int argc, const char* const* argv)
+std::optional<cmdline::TCommandLineExit> ParseArguments(
+    int argc, const char* const* argv, TConsoleOptions& options)
 {
-    TConsoleOptions options;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (arg == "--tcp-port" || arg == "--http-port") {
-            (arg == "--tcp-port" ? options.ports.tcp : options.ports.http) = PortArgument(argv[i], value);
-            ++i;
-        } else if (arg == "--no-console")
-            options.noConsole = true;
-        else
-            throw rtl::EArgumentException(
-                "Unknown option \"" + std::string(arg) + "\"; use --tcp-port N, --http-port N, --no-console");
-    }
-    return options;
+    cmdline::TCommandLine line("wordserver", "[options]",
+        "The string service over TCP and HTTP. Without options it serves TCP on port 211 and HTTP on\n"
+        "port 8080 on all IPv4 interfaces, without authentication, until Escape is pressed.");
+    line.Port("tcp-port", "the TCP port (211; 0 takes a free one)", options.ports.tcp);
+    line.Port("http-port", "the HTTP port (8080; 0 takes a free one)", options.ports.http);
+    line.Address(
+        "bind", "the address both listeners bind (0.0.0.0; :: for IPv6 as well)", options.bindAddress);
+    line.Flag("no-console", "serve until SIGINT or SIGTERM, without the terminal, logging to stderr",
+        options.noConsole);
+    line.Flag("log", "log to stderr in console mode too", options.log);
+    line.Text("access-log", "FILE", "log every HTTP request to FILE (- for stdout)", options.accessLog);
+    return line.Parse(argc, argv);
+}
+
+bool InBackground(int terminal)
+{
+    if (!::isatty(terminal))
+        return false;
+    const pid_t foreground = ::tcgetpgrp(terminal);
+    return foreground >= 0 && foreground != ::getpgrp();
 }
 
 void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
 {
     TStopSignals signals; // before the server's threads exist, so that they inherit the mask
     const auto descriptors = net::TDescriptorLimit::RaiseToHard();
-    auto container = std::make_unique<TServerContainer3>(options.ports);
+    TServerSettings settings { options.ports, options.bindAddress,
+        options.accessLog.empty() ? nullptr : std::make_shared<rtl::TAccessLog>(options.accessLog) };
+    auto container = std::make_unique<TServerContainer3>(settings);
     auto& server = container->DSServer1;
     struct TStopGuard {
         remoting::TDSServer& server;
-        ~TStopGuard() { server.Stop(); }
+        ~TStopGuard()
+        {
+            server.Stop();
+            rtl::TLog::Write("wordserver: stopped");
+        }
     } stop { server };
 
+    const auto tcpPort = container->DSTCPServerTransport1.BoundPort();
+    const auto httpPort = container->DSHTTPService1.BoundPort();
     out << "Marrowind Server" << std::endl;
-    out << "TCP/IP port " << container->DSTCPServerTransport1.BoundPort() << std::endl;
-    out << "HTTP port " << container->DSHTTPService1.BoundPort() << std::endl;
+    out << "TCP/IP port " << tcpPort << std::endl;
+    out << "HTTP port " << httpPort << std::endl;
     server.Start();
-    if (options.noConsole) {
+    rtl::TLog::Write("wordserver: serving TCP on " + Endpoint(options.bindAddress, tcpPort) + " and HTTP on "
+        + Endpoint(options.bindAddress, httpPort));
+    if (options.background)
+        rtl::TLog::Write("wordserver: started in the background: serving without the terminal until SIGINT "
+                         "or SIGTERM, as with --no-console");
+    if (options.noConsole || options.background) {
         ReportDescriptorShortfall(descriptors, *container);
         return signals.Wait();
     }

@@ -1,22 +1,37 @@
 #pragma once
 
+#include "platform/cmdline/TCommandLine.h"
 #include "wordserver/ServerContainer.h"
 
 #include <iosfwd>
+#include <optional>
+#include <string>
 
 namespace wordserver {
 
 struct TConsoleOptions {
     TServerPorts ports;
+    std::string bindAddress { "0.0.0.0" };
     bool noConsole { false }; // serve until SIGINT or SIGTERM instead of waiting for Escape
+    bool background { false }; // started in the background: served as with noConsole
+    bool log { false }; // the service log on standard error in console mode too
+    std::string accessLog; // a file, or "-" for standard output
 };
 
-// "--tcp-port N", "--http-port N", "--no-console"; anything else fails with EArgumentException.
-TConsoleOptions ParseArguments(int argc, const char* const* argv);
+// --tcp-port N, --http-port N, --bind ADDRESS, --no-console, --log, --access-log FILE, --help,
+// --version. Fills the options, or says how the program ends instead (usage, version, refusal).
+std::optional<cmdline::TCommandLineExit> ParseArguments(
+    int argc, const char* const* argv, TConsoleOptions& options);
+
+// A process started in the background of an interactive shell (`wordserver &`): its terminal
+// belongs to another process group, and reading from it or changing its mode would stop it.
+bool InBackground(int terminal);
 
 // Makes the container (the server starts with it), prints the banner and the ports, waits for
 // Escape on the terminal (or for SIGINT / SIGTERM), then stops the server. The server is stopped
-// and the container freed however the wait ends; errors go on to the caller.
+// and the container freed however the wait ends; errors go on to the caller. In service mode
+// (noConsole, or background) it serves without the terminal until a stop signal
+// and logs its start and stop.
 void RunConsoleServer(const TConsoleOptions& options, std::ostream& out);
 
 } // namespace wordserver

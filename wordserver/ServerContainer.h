@@ -4,8 +4,11 @@
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSServerClass.h"
 #include "platform/remoting/TDSTCPServerTransport.h"
+#include "platform/rtl/TAccessLog.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace wordserver {
 
@@ -16,12 +19,21 @@ struct TServerPorts {
     std::uint16_t http { 8080 };
 };
 
+// What the program may change beyond the design: the ports, the address both listeners bind (all
+// IPv4 interfaces by default; "::" takes IPv6 as well) and an access log for the HTTP service.
+struct TServerSettings {
+    TServerPorts ports;
+    std::string bindAddress { "0.0.0.0" };
+    std::shared_ptr<rtl::TAccessLog> accessLog;
+};
+
 // The server container of the console server: the remoting server with its TCP transport, the
 // server class that publishes TServerMethods, and the HTTP service. The server starts when the
 // container is made (AutoStart), and stops before the components go.
 class TServerContainer3 {
 public:
     explicit TServerContainer3(const TServerPorts& ports = {});
+    explicit TServerContainer3(const TServerSettings& settings);
     ~TServerContainer3();
     TServerContainer3(const TServerContainer3&) = delete;
     TServerContainer3& operator=(const TServerContainer3&) = delete;

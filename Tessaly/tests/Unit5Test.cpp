@@ -44,12 +44,29 @@ protected:
     std::unique_ptr<tessaly::TForm5> form;
 };
 
+// The form as designed: caption, client size, font and each component's place and caption (the
+// label sizes itself to its text, so only its corner is fixed).
 TEST_F(DateLog, DesignedWindow)
 {
     EXPECT_EQ(form->windowTitle(), "Kestle Select Dates Example");
     EXPECT_EQ(form->size(), QSize(418, 379));
     EXPECT_EQ(form->font().family(), "Tahoma");
     EXPECT_EQ(form->font().pointSize(), 8);
+    struct Component {
+        const char* name;
+        QRect geometry;
+        const char* caption; // of a button
+    };
+    for (const Component& c : { Component { "MonthCalendar1", { 24, 20, 225, 160 }, nullptr },
+             Component { "Button1", { 296, 128, 75, 25 }, "Select Date" },
+             Component { "Memo1", { 24, 194, 225, 159 }, nullptr },
+             Component { "Button2", { 296, 280, 75, 25 }, "Clear Dates" } }) {
+        EXPECT_EQ(Find<QWidget>(c.name).geometry(), c.geometry) << c.name;
+        if (c.caption) {
+            EXPECT_EQ(Find<QPushButton>(c.name).text(), c.caption) << c.name;
+        }
+    }
+    EXPECT_EQ(Find<QLabel>("Label1").pos(), QPoint(296, 56));
     EXPECT_EQ(Label(), "Label1");
     EXPECT_TRUE(Log().isEmpty());
 }

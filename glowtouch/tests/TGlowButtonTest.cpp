@@ -1,6 +1,7 @@
 #include "glowtouch/TGlowButton.h"
 
 #include "platform/ui/canvas/TImageRenderTarget.h"
+#include "touch/tests/TouchRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,7 @@ using touch::TOUCHEVENTF_DOWN;
 using touch::TOUCHEVENTF_MOVE;
 using touch::TOUCHEVENTF_UP;
 
-touch::TOUCHINPUT Record(std::uint32_t id, std::uint32_t flags)
-{
-    touch::TOUCHINPUT input {};
-    input.dwID = id;
-    input.dwFlags = flags;
-    return input;
-}
+using touch::test::Record;
 
 TEST(GlowButton, RectangleHasItsRightAndBottomEdgesOutside)
 {

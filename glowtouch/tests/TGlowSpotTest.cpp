@@ -4,6 +4,7 @@
 #include "platform/ui/canvas/TImageRenderTarget.h"
 #include "touch/Clock.h"
 #include "touch/TInertiaProcessor.h"
+#include "touch/tests/TouchRecords.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -15,13 +16,7 @@ using touch::TOUCHEVENTF_DOWN;
 using touch::TOUCHEVENTF_MOVE;
 using touch::TOUCHEVENTF_UP;
 
-touch::TOUCHINPUT Record(std::uint32_t id, std::uint32_t flags)
-{
-    touch::TOUCHINPUT input {};
-    input.dwID = id;
-    input.dwFlags = flags;
-    return input;
-}
+using touch::test::Record;
 
 // A spot on a 1000 x 800 parent, with the processors on a clock that the test moves.
 class Spot : public testing::Test {

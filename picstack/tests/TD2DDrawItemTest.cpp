@@ -5,6 +5,7 @@
 #include "platform/ui/canvas/TImageRenderTarget.h"
 #include "platform/ui/d2d/D2DMatrix.h"
 #include "platform/ui/d2ddraw/D2DDrawing.h"
+#include "touch/tests/TouchRecords.h"
 
 #include <QTest>
 #include <QTimer>
@@ -191,11 +192,7 @@ TEST_F(TD2DDrawItemTest, DoTouchRaisesOnTouchWithTheOneRecordAndFeedsNoProcessor
 {
     TFakeProcessorScope fakes;
     TD2DDrawItem item(&FOwner);
-    touch::TOUCHINPUT sent {};
-    sent.x = 1234;
-    sent.y = -567;
-    sent.dwID = 7;
-    sent.dwFlags = touch::TOUCHEVENTF_DOWN;
+    const touch::TOUCHINPUT sent = touch::test::Record(7, touch::TOUCHEVENTF_DOWN, 1234, -567);
     int raised = 0;
     item.SetOnTouch([&](QObject* sender, TTouchPoints points, bool& handled) {
         ++raised;

@@ -7,6 +7,7 @@
 #include "platform/ui/imaging/tests/JpegFixtures.h"
 #include "touch/Clock.h"
 #include "touch/TouchWindow.h"
+#include "touch/tests/TouchRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,12 +87,8 @@ protected:
     static touch::TOUCHINPUT Record(QWidget* panel, std::uint32_t id, std::uint32_t flags, QPointF at)
     {
         const QPointF screen = panel->mapToGlobal(at);
-        touch::TOUCHINPUT input {};
-        input.x = int(std::lround(screen.x() * 100));
-        input.y = int(std::lround(screen.y() * 100));
-        input.dwID = id;
-        input.dwFlags = flags;
-        return input;
+        return touch::test::Record(
+            id, flags, int(std::lround(screen.x() * 100)), int(std::lround(screen.y() * 100)));
     }
     void Touch(std::vector<touch::TOUCHINPUT> inputs) { touch::SendTouchMessage(Panel(), std::move(inputs)); }
     void Touch(std::uint32_t id, std::uint32_t flags, QPointF at)

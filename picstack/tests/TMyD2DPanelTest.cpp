@@ -2,6 +2,7 @@
 
 #include "platform/ui/canvas/ID2D1HwndRenderTarget.h"
 #include "touch/TouchWindow.h"
+#include "touch/tests/TouchRecords.h"
 
 #include <QMouseEvent>
 #include <QTest>
@@ -12,15 +13,7 @@ namespace {
 
 using namespace picstack;
 
-touch::TOUCHINPUT Record(std::uint32_t id, std::uint32_t flags, int x, int y)
-{
-    touch::TOUCHINPUT input {};
-    input.dwID = id;
-    input.dwFlags = flags;
-    input.x = x;
-    input.y = y;
-    return input;
-}
+using touch::test::Record;
 
 class TMyD2DPanelTest : public testing::Test {
 protected:

@@ -81,11 +81,12 @@ class THTTPSession;
 // on their loop's thread; the count of live sessions is for Stop, which waits for it to reach zero.
 struct THTTPShared {
     THTTPShared(const TRESTDispatcher& dispatcher, TDSByteBudget& budget, net::thread_pool& workers,
-        std::chrono::milliseconds timeout, std::size_t loops)
+        std::chrono::milliseconds timeout, std::size_t loops, rtl::TAccessLog* accessLog)
         : dispatcher(dispatcher)
         , budget(budget)
         , workers(workers)
         , timeout(timeout)
+        , accessLog(accessLog)
         , sessions(loops)
     { }
 
@@ -116,6 +117,7 @@ struct THTTPShared {
     TDSByteBudget& budget;
     net::thread_pool& workers;
     const std::chrono::milliseconds timeout;
+    rtl::TAccessLog* const accessLog; // owned by the service, which outlives its sessions
     std::atomic<bool> stopping { false };
     std::vector<std::list<THTTPSession*>> sessions; // one list per event loop
     std::mutex liveLock;
@@ -135,6 +137,9 @@ public:
         , FLinger(FStream.get_executor())
     {
         FShared.Opened();
+        beast::error_code ec;
+        if (FShared.accessLog)
+            FRemoteAddress = FStream.socket().remote_endpoint(ec).address().to_string();
     }
 
     ~THTTPSession()
@@ -218,13 +223,8 @@ private:
             return DoClose();
         if (ec == beast::error::timeout)
             return FStream.close();
-        if (ec == http::error::body_limit)
-            return Answer(11, false,
-                JSONError(413, "Request body exceeds " + std::to_string(protocol::MaxFrameSize) + " bytes"));
-        if (ec == http::error::header_limit)
-            return Answer(11, false, JSONError(431, "Request header too large"));
         if (ec)
-            return Answer(11, false, JSONError(400, "Malformed HTTP request: " + ec.message()));
+            return Refuse(ec);
         // The body was read as chunked, which it may not have been: the connection is out of step.
         if (const auto coding = FParser->get()[http::field::transfer_encoding];
             !::net::THTTPPolicy::TransferEncodingSupported(coding))
@@ -245,10 +245,28 @@ private:
         });
     }
 
+    // A request that cannot be read whole is answered with why, and ends the connection.
+    void Refuse(beast::error_code ec)
+    {
+        auto answer = ec == http::error::body_limit
+            ? JSONError(413, "Request body exceeds " + std::to_string(protocol::MaxFrameSize) + " bytes")
+            : ec == http::error::header_limit ? JSONError(431, "Request header too large")
+                                              : JSONError(400, "Malformed HTTP request: " + ec.message());
+        rtl::TLog::Write("http: request refused with " + std::to_string(answer.status) + ": " + ec.message());
+        FRequestLine = {};
+        Answer(11, false, std::move(answer));
+    }
+
     void Answer(TDSHTTPResponse answer)
     {
         const auto& req = FParser->get();
         const bool keepAlive = req.keep_alive() && !::net::THTTPPolicy::EndsConnection(answer.status);
+        if (answer.status >= 500)
+            rtl::TLog::Write("http: " + std::to_string(answer.status) + " for "
+                + std::string(req.method_string()) + ' ' + std::string(req.target().substr(0, 200)) + ": "
+                + answer.body.substr(0, 200));
+        if (FShared.accessLog)
+            FRequestLine = { std::string(req.method_string()), std::string(req.target()), req.version() };
         Answer(req.version(), keepAlive, std::move(answer));
     }
 
@@ -286,6 +304,9 @@ private:
 
     void OnWrite(beast::error_code ec, std::size_t)
     {
+        if (FShared.accessLog && !ec)
+            FShared.accessLog->Write({ FRemoteAddress, FRequestLine.method, FRequestLine.target,
+                FRequestLine.version, FResponse.result_int(), FResponse.body().size() });
         const bool keepAlive = FResponse.keep_alive();
         FResponse = {}; // the request and the answer are done with: give their bytes back
         FParser.reset();
@@ -335,6 +356,11 @@ private:
     bool FDraining { false }; // the service stops: this connection ends after its request in hand
     net::steady_timer FLinger;
     char FSink[4096];
+    std::string FRemoteAddress; // for the access log
+    struct {
+        std::string method, target;
+        unsigned version { 11 };
+    } FRequestLine; // of the request being answered, for the access log
 };
 
 // Accepts connections and hands them out in turn to the service's event loops, one thread each, so
@@ -462,8 +488,8 @@ void TDSHTTPService::Start()
     FBoundPort = acceptor.local_endpoint().port();
     FLoops = std::move(loops);
     FWorkers = std::make_unique<net::thread_pool>(std::max(1u, WorkerThreads));
-    FShared
-        = std::make_unique<THTTPShared>(FDispatcher, FServer.Budget(), *FWorkers, ReadTimeout, FLoops.size());
+    FShared = std::make_unique<THTTPShared>(
+        FDispatcher, FServer.Budget(), *FWorkers, ReadTimeout, FLoops.size(), AccessLog.get());
     FListener = std::make_shared<THTTPListener>(std::move(acceptor), FLoops, *FShared);
     FListener->DoAccept();
     for (auto& loop : FLoops) {

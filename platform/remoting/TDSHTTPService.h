@@ -2,6 +2,7 @@
 
 #include "platform/remoting/TDSTransport.h"
 #include "platform/remoting/TRESTDispatcher.h"
+#include "platform/rtl/TAccessLog.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -41,6 +42,7 @@ public:
     std::chrono::milliseconds ReadTimeout { std::chrono::seconds(30) };
     unsigned ThreadCount { 0 }; // event loops; 0: one per core, at most 8
     unsigned WorkerThreads { 32 }; // methods running at once; more requests wait for a worker
+    std::shared_ptr<rtl::TAccessLog> AccessLog; // a line for every answer, when set before Start
 
     void Start() override;
     void Stop() override;

@@ -4,6 +4,7 @@
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSServerCallback.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TLog.h"
 
 #include <boost/json/serialize.hpp>
 
@@ -81,6 +82,9 @@ void TDSTCPConnection::Run() noexcept
             lost = true;
         } catch (const ERemoteException& e) {
             ReplyError(e.WholeClassName(), e.WholeMessage());
+        } catch (const EProtocolError& e) {
+            rtl::TLog::Write(std::string("tcp: protocol error: ") + e.Message());
+            ReplyError(e.ClassName(), e.Message());
         } catch (const rtl::Exception& e) {
             ReplyError(e.ClassName(), e.Message());
         } catch (const std::exception& e) {

@@ -183,6 +183,7 @@ void TDSTCPServerTransport::OnAccept(const boost::system::error_code& ec, tcp::s
         if (auto live = ConnectionCount(); live >= MaxConnections) {
             EServerBusy busy("The server is serving its limit of " + std::to_string(live)
                 + " connections; try again later");
+            rtl::TLog::Write("tcp: connection refused: " + busy.Message());
             Refuse(socket, protocol::ErrorFrame(busy.ClassName(), busy.Message()));
         } else {
             Serve(socket);

@@ -21,16 +21,16 @@ struct TRepeat {
     unsigned held = 0;
 };
 
-std::atomic<bool> gEnabled{false};
+std::atomic<bool> gEnabled { false };
 std::mutex gMutex;
 std::unordered_map<std::string, TRepeat> gRepeats;
 
 std::string Timestamp(Clock::time_point now)
 {
     const auto seconds = Clock::to_time_t(now);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm utc{};
+    const auto millis
+        = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc {};
     gmtime_r(&seconds, &utc);
     char text[40];
     const auto length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
@@ -60,7 +60,7 @@ void TLog::Write(std::string_view line)
         if (gRepeats.size() > kRememberedLines)
             gRepeats.clear();
         auto& repeat = gRepeats[std::string(line)];
-        if (repeat.lastWritten != Clock::time_point{} && now - repeat.lastWritten < kRepeatWindow) {
+        if (repeat.lastWritten != Clock::time_point {} && now - repeat.lastWritten < kRepeatWindow) {
             ++repeat.held;
             return;
         }
@@ -69,7 +69,7 @@ void TLog::Write(std::string_view line)
         if (repeat.held > 0)
             out += " (" + std::to_string(repeat.held) + " more times)";
         out += '\n';
-        repeat = {now, 0};
+        repeat = { now, 0 };
         std::fwrite(out.data(), 1, out.size(), stderr);
     } catch (...) {
         // Out of memory while logging: the line is lost, the caller goes on.

@@ -99,6 +99,9 @@ void TSession::DoRefuse(http::status status, const std::string& reason)
     FResponse.body() = reason + "\n";
     FResponse.keep_alive(false);
     FResponse.prepare_payload();
+    rtl::TLog::Write(
+        "webhost: request refused with " + std::to_string(FResponse.result_int()) + ": " + reason);
+    FRequestLine = {};
     FSerializer.emplace(FResponse);
     OnSent();
 }
@@ -108,6 +111,11 @@ void TSession::DoCall()
     // No timeout while the extension works on the request: it may take as long as it needs.
     FState = TState::Calling;
     FStream.expires_never();
+    if (FContext.AccessLog) {
+        const auto& request = FParser->get();
+        FRequestLine
+            = { std::string(request.method_string()), std::string(request.target()), request.version() };
+    }
     try {
         HandOver();
     } catch (const std::exception& e) {
@@ -149,6 +157,8 @@ void TSession::OnResponse(TControlBlock::TResponse response, TRequestRunner::TTi
     FTicket = std::move(ticket);
     if (!KeepsConnection())
         FResponse.keep_alive(false);
+    if (FResponse.result_int() >= 500)
+        rtl::TLog::Write("webhost: the extension answered " + std::to_string(FResponse.result_int()));
     FLarge = FLarge || FResponse.body().size() >= TMemoryTrim::LargeSize;
     FSerializer.emplace(FResponse);
     SendNow();
@@ -216,6 +226,9 @@ void TSession::OnWrite(beast::error_code ec, std::size_t)
 
 void TSession::Finish()
 {
+    if (FContext.AccessLog)
+        FContext.AccessLog->Write({ FConnection.RemoteAddress, FRequestLine.method, FRequestLine.target,
+            FRequestLine.version, FResponse.result_int(), FResponse.body().size() });
     const bool keepAlive = FResponse.keep_alive();
     Release();
     if (!keepAlive)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rtl/TAccessLog.h"
 #include "platform/webhost/TRequestRunner.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -38,6 +39,7 @@ public:
         TRequestRunner& Runner;
         TSessionSet& Sessions;
         TMemoryTrim& Memory;
+        rtl::TAccessLog* AccessLog = nullptr; // owned by the host, which outlives its sessions
     };
 
     TSession(boost::asio::ip::tcp::socket&& socket, const TContext& context);
@@ -78,6 +80,10 @@ private:
     TRequestRunner::TTicket FTicket;
     TContext FContext;
     TControlBlock::TConnection FConnection;
+    struct {
+        std::string method, target;
+        unsigned version { 11 };
+    } FRequestLine; // of the request being answered, for the access log
     std::mutex FHandOver; // between Stop() and the thread that completes a request
     TState FState = TState::Reading;
     bool FLarge = false; // a large request or response went through since the last trim

@@ -1,22 +1,22 @@
 #include "platform/webhost/TWebHost.h"
 
-#include <boost/asio/ip/address_v4.hpp>
-#include <boost/asio/signal_set.hpp>
-#include <csignal>
+#include <boost/asio/ip/address.hpp>
 #include <future>
 
 namespace webhost {
 
 namespace asio = boost::asio;
 
-TWebHost::TWebHost(const std::string& extensionPath, unsigned short port)
-    : FExtension(std::make_unique<TExtension>(extensionPath))
+TWebHost::TWebHost(const std::string& extensionPath, const std::string& address, unsigned short port,
+    std::shared_ptr<rtl::TAccessLog> accessLog)
+    : FAccessLog(std::move(accessLog))
+    , FExtension(std::make_unique<TExtension>(extensionPath))
     , FLoops(IoThreadCount)
     , FMemory(FLoops[0])
     , FRunner(*FExtension)
     , FListener(
-          std::make_shared<TListener>(FLoops, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), port),
-              TSession::TContext { FRunner, FSessions, FMemory }))
+          std::make_shared<TListener>(FLoops, asio::ip::tcp::endpoint(asio::ip::make_address(address), port),
+              TSession::TContext { FRunner, FSessions, FMemory, FAccessLog.get() }))
 { }
 
 TWebHost::~TWebHost() = default;
@@ -24,8 +24,7 @@ TWebHost::~TWebHost() = default;
 bool TWebHost::Run()
 {
     std::promise<void> stopRequested;
-    asio::signal_set signals(FLoops[0], SIGINT, SIGTERM);
-    signals.async_wait([&stopRequested](boost::system::error_code, int) { stopRequested.set_value(); });
+    FSignals.async_wait([&stopRequested](boost::system::error_code, int) { stopRequested.set_value(); });
     FListener->Run();
 
     FLoops.Start();

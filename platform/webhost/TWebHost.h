@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rtl/TAccessLog.h"
 #include "platform/webhost/TEventLoops.h"
 #include "platform/webhost/TExtension.h"
 #include "platform/webhost/TListener.h"
@@ -7,6 +8,8 @@
 #include "platform/webhost/TRequestRunner.h"
 #include "platform/webhost/TSessionSet.h"
 
+#include <boost/asio/signal_set.hpp>
+#include <csignal>
 #include <memory>
 #include <string>
 
@@ -22,9 +25,13 @@ public:
     // How long responses still due after TerminateExtension may take to go out.
     static constexpr std::chrono::seconds DrainTimeout { 10 };
 
-    // Loads the extension (GetExtensionVersion) and opens the port on the loopback interface; port 0
-    // takes any free one. Throws if either fails.
-    TWebHost(const std::string& extensionPath, unsigned short port);
+    static constexpr const char* DefaultAddress = "127.0.0.1";
+
+    // Loads the extension (GetExtensionVersion) and opens the port on the given address (numeric,
+    // IPv4 or IPv6); port 0 takes any free one. Throws if either fails. With an access log, every
+    // answer is written to it.
+    TWebHost(const std::string& extensionPath, const std::string& address, unsigned short port,
+        std::shared_ptr<rtl::TAccessLog> accessLog = nullptr);
     ~TWebHost();
 
     unsigned short Port() const { return FListener->Port(); }
@@ -40,9 +47,13 @@ public:
 private:
     bool Shutdown();
 
+    std::shared_ptr<rtl::TAccessLog> FAccessLog;
     std::unique_ptr<TExtension> FExtension;
     TSessionSet FSessions;
     TEventLoops FLoops;
+    // Made with the host, so that a stop signal that comes before Run waits for it instead of ending
+    // the process.
+    boost::asio::signal_set FSignals { FLoops[0], SIGINT, SIGTERM };
     TMemoryTrim FMemory;
     TRequestRunner FRunner;
     std::shared_ptr<TListener> FListener;

@@ -1,94 +1,86 @@
-// webhost [<extension.so>] [--port N]: a web server that loads one extension and hands it every
-// request. Without an extension it loads Orvanel.so from the build's library folder.
+// webhost [options] [<extension.so>]: a web server that loads one extension and hands it every
+// request. Without an extension it loads the Orvanel.so installed (or built) next to it.
 
+#include "platform/cmdline/TCommandLine.h"
 #include "platform/net/TDescriptorLimit.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TLog.h"
 #include "platform/webhost/TWebHost.h"
 
 #include <boost/system/system_error.hpp>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace {
 
 struct TArguments {
     std::string Extension;
-    unsigned short Port = webhost::TWebHost::DefaultPort;
+    std::string Address = webhost::TWebHost::DefaultAddress;
+    std::uint16_t Port = webhost::TWebHost::DefaultPort;
+    std::string AccessLog;
 };
 
+// The extension's folder relative to the program's, as installed and as in the build tree; the
+// build system works both out from its layout.
 std::string DefaultExtension()
 {
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
-    return (program.parent_path().parent_path() / "lib" / "Orvanel.so").string();
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::read_symlink("/proc/self/exe").parent_path();
+    const fs::path installed = (folder / WEBHOST_EXTENSION_FROM_BINDIR / "Orvanel.so").lexically_normal();
+    const fs::path built = (folder / WEBHOST_EXTENSION_FROM_BUILD_BINDIR / "Orvanel.so").lexically_normal();
+    return (fs::exists(installed) || !fs::exists(built) ? installed : built).string();
 }
 
-std::optional<unsigned short> ParsePort(std::string_view text)
+std::string Url(const std::string& address, unsigned short port)
 {
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value > 65535)
-        return std::nullopt;
-    return static_cast<unsigned short>(value);
-}
-
-std::optional<TArguments> ParseArguments(int argc, char** argv)
-{
-    TArguments arguments;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--port" && i + 1 < argc) {
-            const auto port = ParsePort(argv[++i]);
-            if (!port)
-                return std::nullopt;
-            arguments.Port = *port;
-        } else if (!argument.starts_with("-") && arguments.Extension.empty()) {
-            arguments.Extension = argument;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (arguments.Extension.empty())
-        arguments.Extension = DefaultExtension();
-    return arguments;
+    const bool v6 = address.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + address + "]" : address) + ':' + std::to_string(port) + '/';
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const auto arguments = ParseArguments(argc, argv);
-    if (!arguments) {
-        std::fprintf(stderr, "usage: webhost [<extension.so>] [--port N]   (port %u by default)\n",
-            webhost::TWebHost::DefaultPort);
-        return 2;
-    }
+    TArguments arguments;
+    cmdline::TCommandLine line("webhost", "[options] [<extension.so>]",
+        "A web server that loads one extension and hands it every request; without an extension, the\n"
+        "Orvanel.so installed with it. It logs to stderr and serves until SIGINT or SIGTERM.");
+    line.Port("port", "the port (8081; 0 takes a free one)", arguments.Port);
+    line.Address("bind", "the address to listen on (127.0.0.1; ::1 or :: for IPv6)", arguments.Address);
+    line.Text("access-log", "FILE", "log every request to FILE (- for stdout)", arguments.AccessLog);
+    line.Positional("extension", arguments.Extension);
+    line.ParseOrExit(argc, argv);
+    if (arguments.Extension.empty())
+        arguments.Extension = DefaultExtension();
+
     // Its standard error is the host's log; a line that repeats (out of descriptors, say) is held
     // back and counted.
     rtl::TLog::Enable(true);
     // Every connection costs a descriptor, and the stock soft limit of 1024 is far below the hard one.
     net::TDescriptorLimit::RaiseToHard();
     try {
-        webhost::TWebHost host(arguments->Extension, arguments->Port);
-        std::printf("webhost: %s on http://127.0.0.1:%u/\n", arguments->Extension.c_str(), host.Port());
+        auto accessLog
+            = arguments.AccessLog.empty() ? nullptr : std::make_shared<rtl::TAccessLog>(arguments.AccessLog);
+        webhost::TWebHost host(arguments.Extension, arguments.Address, arguments.Port, accessLog);
+        const auto url = Url(arguments.Address, host.Port());
+        std::printf("webhost: %s on %s\n", arguments.Extension.c_str(), url.c_str());
         std::fflush(stdout);
+        rtl::TLog::Write("webhost: serving " + arguments.Extension + " on " + url);
         if (!host.Run()) {
             // Requests are still inside the extension: unloading it now would pull the code from
             // under them, so the process ends without running its destructors.
-            std::fprintf(stderr, "webhost: requests still running at shutdown\n");
+            rtl::TLog::Write("webhost: requests still running at shutdown");
             std::fflush(nullptr);
             std::_Exit(1);
         }
+        rtl::TLog::Write("webhost: stopped");
     } catch (const rtl::Exception& e) {
-        std::fprintf(stderr, "%s: %s\n", e.ClassName(), e.Message().c_str());
+        rtl::TLog::Write(std::string("webhost: ") + e.ClassName() + ": " + e.Message());
         return 1;
     } catch (const boost::system::system_error& e) {
-        std::fprintf(stderr, "webhost: %s\n", e.what());
+        rtl::TLog::Write(std::string("webhost: ") + e.what());
         return 1;
     }
     return 0;

@@ -36,12 +36,27 @@ protected:
     visdates::TForm17 form { [this] { return now; } };
 };
 
+// The form as designed: caption, client size, font and each component's place and caption.
 TEST_F(ValueForm, DesignedWindow)
 {
     EXPECT_EQ(form.windowTitle(), "Form17");
     EXPECT_EQ(form.size(), QSize(432, 180));
     EXPECT_EQ(form.font().family(), QString::fromUtf8("微軟正黑體"));
     EXPECT_EQ(form.font().pointSize(), 12);
+    struct Component {
+        const char* name;
+        QRect geometry;
+        const char* caption; // of a button
+    };
+    for (const Component& c : { Component { "Button1", { 36, 22, 195, 44 }, "Datetime Visualizer" },
+             Component { "Button2", { 36, 71, 195, 44 }, "TStrings Visualizer" },
+             Component { "Button3", { 36, 121, 195, 44 }, "Button1" },
+             Component { "ListBox1", { 237, 28, 182, 137 }, nullptr } }) {
+        EXPECT_EQ(Find<QWidget>(c.name).geometry(), c.geometry) << c.name;
+        if (c.caption) {
+            EXPECT_EQ(Find<QPushButton>(c.name).text(), c.caption) << c.name;
+        }
+    }
     EXPECT_TRUE(Lines().isEmpty());
 }
 

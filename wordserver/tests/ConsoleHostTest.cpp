@@ -168,12 +168,81 @@ TEST(ConsoleHostTest, RaisesItsSoftDescriptorLimit)
     EXPECT_EQ(answered, 150);
 }
 
-TEST(ConsoleHostTest, BadOptionsAreReported)
+TEST(ConsoleHostTest, BadOptionsAreRefusedWithTheUsage)
 {
     ConsoleProcess server(TInput::DevNull, { "--tcp-port", "70000" });
-    EXPECT_EQ(server.WaitForExit(), 0);
-    EXPECT_EQ(server.ReadUntil("\n"),
-        "EArgumentException: --tcp-port needs a port number from 0 to 65535, not \"70000\"\n");
+    EXPECT_EQ(server.WaitForExit(), 2);
+    const std::string usage
+        = "wordserver: --tcp-port needs a port number from 0 to 65535, not \"70000\"\nUsage: wordserver "
+          "[options]\n"
+          "The string service over TCP and HTTP. Without options it serves TCP on port 211 and HTTP on\n"
+          "port 8080 on all IPv4 interfaces, without authentication, until Escape is pressed.\n\nOptions:";
+    EXPECT_EQ(server.ReadUntil(usage).substr(0, usage.size()), usage);
+}
+
+// A log line's timestamp: "2026-12-31T09:30:00.123Z ".
+const std::string Stamp = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z ";
+
+TEST(ServiceModeTest, LogsStartAndStopAndAFailedStartEndsWithAnError)
+{
+    ConsoleProcess service(TInput::DevNull, { "--no-console", "--tcp-port", "0", "--http-port", "0" });
+    auto output = service.ReadUntil("wordserver: serving");
+    std::smatch ports;
+    ASSERT_TRUE(std::regex_search(output, ports, std::regex("TCP/IP port ([0-9]+)\nHTTP port ([0-9]+)\n")))
+        << output;
+    const std::string tcp = ports[1], http = ports[2];
+    const std::string started
+        = "wordserver: serving TCP on 0.0.0.0:" + tcp + " and HTTP on 0.0.0.0:" + http + "\n";
+    output = service.ReadUntil(started);
+    EXPECT_TRUE(std::regex_search(output, std::regex(Stamp + started))) << output;
+
+    ConsoleProcess second(TInput::DevNull, { "--no-console", "--tcp-port", tcp });
+    EXPECT_EQ(second.WaitForExit(), 1) << "a service manager would take the second server for a running one";
+    const std::regex failed(Stamp + "wordserver: ESocketError: Could not bind socket on port " + tcp
+        + ": Address already in use\n");
+    EXPECT_TRUE(std::regex_match(second.ReadUntil("\n\n"), failed)) << second.ReadUntil("\n\n");
+
+    service.Signal(SIGTERM);
+    EXPECT_EQ(service.WaitForExit(), 0);
+    output = service.ReadUntil("stopped\n");
+    EXPECT_TRUE(std::regex_search(output, std::regex(Stamp + "wordserver: stopped\n$"))) << output;
+}
+
+TEST(ServiceModeTest, TheConsoleLogsOnlyWhenAsked)
+{
+    ConsoleProcess quiet(TInput::Terminal, FreePorts);
+    EXPECT_NE(BannerPort(quiet.ReadUntil(Prompt)), 0);
+    quiet.Send("\x1b");
+    EXPECT_EQ(quiet.WaitForExit(), 0);
+    auto output = quiet.ReadUntil("\n\n");
+    EXPECT_EQ(output.find("wordserver: "), std::string::npos) << output;
+
+    auto args = FreePorts;
+    args.push_back("--log");
+    ConsoleProcess logged(TInput::Terminal, args);
+    output = logged.ReadUntil(Prompt);
+    EXPECT_NE(BannerPort(output, false), 0) << output;
+    logged.Send("\x1b");
+    EXPECT_EQ(logged.WaitForExit(), 0);
+    output = logged.ReadUntil("stopped\n");
+    EXPECT_TRUE(std::regex_search(output, std::regex(Stamp + "wordserver: serving TCP on "))) << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex(Stamp + "wordserver: stopped\n"))) << output;
+}
+
+TEST(ServiceModeTest, StartedInTheBackgroundItServesWithoutTheTerminalUntilSIGTERM)
+{
+    ConsoleProcess server(TInput::Background, FreePorts);
+    const std::string notice
+        = "wordserver: started in the background: serving without the terminal until SIGINT "
+          "or SIGTERM, as with --no-console\n";
+    auto output = server.ReadUntil(notice);
+    auto port = BannerPort(output, false);
+    ASSERT_NE(port, 0) << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex(Stamp + notice))) << output;
+    EXPECT_EQ(output.find(Prompt), std::string::npos) << output;
+    EXPECT_EQ(Reverse(port, u"behind"), u"dniheb");
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.WaitForExit(), 0) << "the server did not stop";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "wordserver/tests/ConsoleProcess.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -38,13 +40,43 @@ namespace {
     ::_exit(127);
 }
 
+pid_t gServer = -1; // in the stand-in shell of a Background process
+
+void ForwardSignal(int signal)
+{
+    ::kill(gServer, signal);
+}
+
+// The session leader on the terminal stands for the shell: it keeps the terminal's foreground and
+// starts the server in a process group of its own, passes signals on and ends as the server ends.
+[[noreturn]] void RunInBackground(const std::vector<std::string>& args)
+{
+    termios mode {};
+    ::tcgetattr(STDIN_FILENO, &mode);
+    mode.c_lflag |= TOSTOP;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    gServer = ::fork();
+    if (gServer == 0) {
+        ::setpgid(0, 0);
+        Exec(args, 0, false);
+    }
+    ::setpgid(gServer, gServer);
+    ::signal(SIGTERM, ForwardSignal);
+    ::signal(SIGINT, ForwardSignal);
+    int status = 0;
+    while (::waitpid(gServer, &status, 0) < 0 && errno == EINTR) { }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
 } // namespace
 
 ConsoleProcess::ConsoleProcess(
     TInput input, const std::vector<std::string>& args, unsigned softLimit, bool softOnly)
 {
-    if (input == TInput::Terminal) {
+    if (input != TInput::DevNull) {
         FPid = ::forkpty(&FFd, nullptr, nullptr, nullptr);
+        if (FPid == 0 && input == TInput::Background)
+            RunInBackground(args);
         if (FPid == 0)
             Exec(args, softLimit, softOnly);
     } else {
@@ -56,6 +88,7 @@ ConsoleProcess::ConsoleProcess(
             int devNull = ::open("/dev/null", O_RDONLY);
             ::dup2(devNull, STDIN_FILENO);
             ::dup2(pipeFds[1], STDOUT_FILENO);
+            ::dup2(pipeFds[1], STDERR_FILENO);
             ::close(pipeFds[0]);
             Exec(args, softLimit, softOnly);
         }

@@ -8,10 +8,12 @@
 namespace wordserver::test {
 
 // The real wordserver program in a child process, on a pseudo-terminal or with its standard input
-// from /dev/null and its output on a pipe. Killed if still running when the object goes.
+// from /dev/null and its output and errors on a pipe. Killed if still running when the object goes.
 class ConsoleProcess {
 public:
-    enum class TInput { Terminal, DevNull };
+    // Background: on a terminal whose foreground is another process group, as `wordserver &` from
+    // an interactive shell; the terminal has "stty tostop" set, and signals reach the server.
+    enum class TInput { Terminal, DevNull, Background };
 
     // A softLimit other than 0 becomes the program's soft limit on open descriptors, and its hard limit
     // too unless softOnly.

@@ -7,7 +7,12 @@
 #include "platform/rtl/Exception.h"
 
 #include <boost/json/serialize.hpp>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
 
 namespace wordserver {
 namespace {
@@ -106,6 +111,47 @@ TEST_F(ServerContainerTest, AMissingCallBackIsRefusedWithAClearError)
         EXPECT_EQ(
             e.Message(), "Argument 0 of TServerMethods.ReverseWordsInStream must be a call-back, not null");
     }
+}
+
+TEST(ServerContainerSettingsTest, BothListenersBindTheAddressGiven)
+{
+    TServerContainer3 container { TServerSettings { { 0, 0 }, "::1", nullptr } };
+    const auto tcp = container.DSTCPServerTransport1.BoundPort();
+    const auto http = container.DSHTTPService1.BoundPort();
+    remoting::TDBXConnection connection;
+    connection.Open("::1", tcp);
+    EXPECT_TRUE(connection.Connected());
+    RawClient client(http, "::1");
+    client.Send("GET /remoting/rest/TServerMethods/ReverseString/ab HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(client.ReadToEnd().ends_with(R"({"result":["ba"]})"));
+    for (auto port : { tcp, http })
+        EXPECT_THROW(RawClient(port, "127.0.0.1"), boost::system::system_error)
+            << "IPv4 reached port " << port;
+}
+
+TEST(ServerContainerSettingsTest, TheAccessLogHasALineForEveryAnswer)
+{
+    const auto path
+        = std::filesystem::temp_directory_path() / ("wordserver-access-" + std::to_string(::getpid()));
+    {
+        TServerContainer3 container { TServerSettings {
+            { 0, 0 }, "127.0.0.1", std::make_shared<rtl::TAccessLog>(path.string()) } };
+        for (const std::string request : { "GET /remoting/rest/TServerMethods/ReverseString/ab HTTP/1.1\r\n",
+                 "GET /nowhere HTTP/1.0\r\n", "BAD\r\n" }) {
+            RawClient client(container.DSHTTPService1.BoundPort());
+            client.Send(request + "Connection: close\r\n\r\n");
+            client.ReadToEnd();
+        }
+    }
+    std::stringstream log;
+    log << std::ifstream(path).rdbuf();
+    std::filesystem::remove(path);
+    const std::regex lines(
+        "127\\.0\\.0\\.1 - - \\[[^\\]]+\\] \"GET /remoting/rest/TServerMethods/ReverseString/ab "
+        "HTTP/1\\.1\" 200 17\n"
+        "127\\.0\\.0\\.1 - - \\[[^\\]]+\\] \"GET /nowhere HTTP/1\\.0\" 404 [0-9]+\n"
+        "127\\.0\\.0\\.1 - - \\[[^\\]]+\\] \"-\" 400 [0-9]+\n");
+    EXPECT_TRUE(std::regex_match(log.str(), lines)) << log.str();
 }
 
 TEST(ServerContainerPortTest, APortInUseFailsTheContainer)

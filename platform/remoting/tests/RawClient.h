@@ -14,9 +14,9 @@ namespace remoting::test {
 // seconds, so a server that fails to answer fails the test instead of hanging it.
 class RawClient {
 public:
-    explicit RawClient(std::uint16_t port)
+    explicit RawClient(std::uint16_t port, const std::string& address = "127.0.0.1")
     {
-        FSocket.connect({ boost::asio::ip::make_address("127.0.0.1"), port });
+        FSocket.connect({ boost::asio::ip::make_address(address), port });
         timeval timeout { 5, 0 };
         ::setsockopt(FSocket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     }

@@ -15,6 +15,7 @@
 #include <QCache>
 #include <QImage>
 #include <QPainter>
+#include <QRadialGradient>
 #include <mutex>
 
 namespace ui {
@@ -29,6 +30,12 @@ public:
     bool FillEllipse(QPainter& painter, const QRectF& rect, const ID2D1RadialGradientBrush& brush);
 
 private:
+    // The kept picture of the ellipse at local (relative to the picture's origin), drawn now if
+    // there is none; a null image if it is too large to keep. The copy shares the kept pixels and
+    // keeps them alive should another thread's picture push them out of the cache meanwhile.
+    QImage Sprite(const QRectF& local, const QRadialGradient& radial, const QTransform& place,
+        const QGradientStops& stops);
+
     std::mutex FLock;
     QCache<QByteArray, QImage> FSprites { 32 << 20 };
 };
