@@ -1,7 +1,8 @@
 #include "platform/webapp/TRequestPool.h"
 
+#include "platform/rtl/THandOffQueue.h"
+
 #include <condition_variable>
-#include <deque>
 #include <system_error>
 
 namespace webapp {
@@ -12,10 +13,9 @@ struct TRequestPool::TQueue {
     { }
 
     THandler Handler;
+    rtl::THandOffQueue<EXTENSION_CONTROL_BLOCK*> Entries; // nullptr is the stop entry
     std::mutex Mutex;
-    std::condition_variable Posted;
     std::condition_variable Ended;
-    std::deque<EXTENSION_CONTROL_BLOCK*> Entries; // nullptr is the stop entry
     std::size_t Running = 0;
 };
 
@@ -39,11 +39,7 @@ bool TRequestPool::Post(EXTENSION_CONTROL_BLOCK& ecb)
     } catch (const std::system_error&) {
         return false;
     }
-    {
-        const std::lock_guard queueLock(FQueue->Mutex);
-        FQueue->Entries.push_back(&ecb);
-    }
-    FQueue->Posted.notify_one();
+    FQueue->Entries.Push(&ecb);
     return true;
 }
 
@@ -67,13 +63,7 @@ void TRequestPool::StartLocked()
 void TRequestPool::Work(const std::shared_ptr<TQueue>& queue)
 {
     for (;;) {
-        EXTENSION_CONTROL_BLOCK* ecb = nullptr;
-        {
-            std::unique_lock lock(queue->Mutex);
-            queue->Posted.wait(lock, [&queue] { return !queue->Entries.empty(); });
-            ecb = queue->Entries.front();
-            queue->Entries.pop_front();
-        }
+        EXTENSION_CONTROL_BLOCK* ecb = queue->Entries.Pop();
         if (!ecb)
             break;
         // One request's failure must not end the worker.
@@ -93,9 +83,9 @@ bool TRequestPool::Shutdown(std::chrono::milliseconds timeout)
     if (FShutDown)
         return true;
     FShutDown = true;
+    for (std::size_t i = 0; i < FThreads.size(); ++i)
+        FQueue->Entries.Push(nullptr);
     std::unique_lock queueLock(FQueue->Mutex);
-    FQueue->Entries.insert(FQueue->Entries.end(), FThreads.size(), nullptr);
-    FQueue->Posted.notify_all();
     const bool ended = FQueue->Ended.wait_for(queueLock, timeout, [this] { return FQueue->Running == 0; });
     queueLock.unlock();
     for (std::thread& thread : FThreads)

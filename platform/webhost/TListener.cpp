@@ -7,7 +7,6 @@
 #include "platform/webhost/TSession.h"
 
 #include <boost/asio/dispatch.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 #include <boost/system/system_error.hpp>
 
@@ -17,12 +16,11 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 TListener::TListener(
-    asio::io_context& ioc, const tcp::endpoint& endpoint, TRequestRunner& runner, rtl::TAccessLog* accessLog)
-    : FIoc(ioc)
-    , FAcceptor(asio::make_strand(ioc))
+    const TEventLoops& loops, const tcp::endpoint& endpoint, const TSession::TContext& context)
+    : FLoops(loops)
+    , FAcceptor(loops[0])
     , FRetry(FAcceptor.get_executor())
-    , FRunner(runner)
-    , FAccessLog(accessLog)
+    , FContext(context)
 {
     // Failing to open the port is the program's failure, so this throws.
     if (const auto failure = net::TListenerSetup::Listen(FAcceptor, endpoint))
@@ -46,9 +44,9 @@ void TListener::Stop()
 
 void TListener::DoAccept()
 {
-    // Each connection gets a strand of its own.
-    FAcceptor.async_accept(
-        asio::make_strand(FIoc), boost::beast::bind_front_handler(&TListener::OnAccept, shared_from_this()));
+    // The connection's socket belongs to the next loop from the start.
+    asio::io_context& loop = FLoops[FNext++ % FLoops.Count()];
+    FAcceptor.async_accept(loop, boost::beast::bind_front_handler(&TListener::OnAccept, shared_from_this()));
 }
 
 void TListener::OnAccept(boost::beast::error_code ec, tcp::socket socket)
@@ -64,8 +62,10 @@ void TListener::OnAccept(boost::beast::error_code ec, tcp::socket socket)
                 self->DoAccept();
         });
     }
+    // Responses go out whole in one write; nothing is gained by holding back a small one.
+    socket.set_option(tcp::no_delay(true), ec);
     try {
-        std::make_shared<TSession>(std::move(socket), FRunner, FAccessLog)->Run();
+        std::make_shared<TSession>(std::move(socket), FContext)->Run();
     } catch (const std::exception& e) {
         rtl::TLog::Write(std::string("webhost: connection dropped: ") + e.what());
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/rtl/TAccessLog.h"
-#include "platform/webhost/TRequestRunner.h"
+#include "platform/webhost/TEventLoops.h"
+#include "platform/webhost/TSession.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -10,12 +10,12 @@
 
 namespace webhost {
 
-// Accepts connections and starts a session for each.
+// Accepts connections on the first of the host's event loops and hands them out to the loops in
+// turn, starting a session for each.
 class TListener : public std::enable_shared_from_this<TListener> {
 public:
-    // The access log, if any, outlives the listener and its sessions.
-    TListener(boost::asio::io_context& ioc, const boost::asio::ip::tcp::endpoint& endpoint,
-        TRequestRunner& runner, rtl::TAccessLog* accessLog = nullptr);
+    TListener(const TEventLoops& loops, const boost::asio::ip::tcp::endpoint& endpoint,
+        const TSession::TContext& context);
 
     void Run();
     void Stop();
@@ -25,11 +25,11 @@ private:
     void DoAccept();
     void OnAccept(boost::beast::error_code ec, boost::asio::ip::tcp::socket socket);
 
-    boost::asio::io_context& FIoc;
+    const TEventLoops& FLoops;
+    std::size_t FNext = 0;
     boost::asio::ip::tcp::acceptor FAcceptor;
     boost::asio::steady_timer FRetry;
-    TRequestRunner& FRunner;
-    rtl::TAccessLog* FAccessLog;
+    TSession::TContext FContext;
     unsigned short FPort = 0;
 };
 

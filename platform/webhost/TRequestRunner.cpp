@@ -3,28 +3,29 @@
 #include "platform/rtl/TLog.h"
 #include "platform/webhost/TExtension.h"
 
-#include <boost/asio/post.hpp>
+#include <string>
 
 namespace webhost {
 
 TRequestRunner::TRequestRunner(TExtension& extension)
     : FExtension(extension)
-{ }
+{
+    FThreads.reserve(ThreadCount);
+    for (std::size_t i = 0; i < ThreadCount; ++i)
+        FThreads.emplace_back(&TRequestRunner::Work, this);
+}
 
 TRequestRunner::~TRequestRunner()
 {
-    FThreads.join();
+    for (std::size_t i = 0; i < FThreads.size(); ++i)
+        FQueue.Push(nullptr);
+    for (std::thread& thread : FThreads)
+        thread.join();
 }
 
-void TRequestRunner::Run(
-    TControlBlock::TRequest request, const TControlBlock::TConnection& connection, TCompletion onComplete)
+void TRequestRunner::Work()
 {
-    TTicket ticket = NewTicket();
-    auto block = std::make_shared<TControlBlock>(std::move(request), connection,
-        [ticket, onComplete = std::move(onComplete)](TControlBlock::TResponse response) mutable {
-            onComplete(std::move(response), std::move(ticket));
-        });
-    boost::asio::post(FThreads, [this, block] {
+    while (const std::shared_ptr<TControlBlock> block = FQueue.Pop()) {
         // An extension is C code to the host, but a C++ one may still let an exception through:
         // the request then ends as failed, and the thread serves the next one.
         DWORD status = HSE_STATUS_ERROR;
@@ -35,8 +36,25 @@ void TRequestRunner::Run(
         } catch (...) {
             rtl::TLog::Write("webhost: the extension failed with an unknown error");
         }
-        block->Returned(status);
-    });
+        // Completing may fail too (out of memory, most likely); its client loses the connection
+        // when the block goes.
+        try {
+            block->Returned(status);
+        } catch (const std::exception& e) {
+            rtl::TLog::Write(std::string("webhost: request failed: ") + e.what());
+        }
+    }
+}
+
+void TRequestRunner::Run(
+    TControlBlock::TRequest request, const TControlBlock::TConnection& connection, TCompletion onComplete)
+{
+    TTicket ticket = NewTicket();
+    auto block = std::make_shared<TControlBlock>(std::move(request), connection,
+        [ticket, onComplete = std::move(onComplete)](TControlBlock::TResponse response) mutable {
+            onComplete(std::move(response), std::move(ticket));
+        });
+    FQueue.Push(std::move(block));
 }
 
 TRequestRunner::TTicket TRequestRunner::NewTicket()

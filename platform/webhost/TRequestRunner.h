@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/rtl/THandOffQueue.h"
 #include "platform/webhost/TControlBlock.h"
 
-#include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace webhost {
 
@@ -35,9 +37,11 @@ public:
 
 private:
     TTicket NewTicket();
+    void Work();
 
     TExtension& FExtension;
-    boost::asio::thread_pool FThreads { ThreadCount };
+    rtl::THandOffQueue<std::shared_ptr<TControlBlock>> FQueue; // nullptr ends a thread
+    std::vector<std::thread> FThreads;
     std::mutex FMutex;
     std::condition_variable FIdle;
     std::size_t FOpen = 0;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/rtl/TAccessLog.h"
+#include "platform/webhost/TEventLoops.h"
 #include "platform/webhost/TExtension.h"
 #include "platform/webhost/TListener.h"
+#include "platform/webhost/TMemoryTrim.h"
 #include "platform/webhost/TRequestRunner.h"
+#include "platform/webhost/TSessionSet.h"
 
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <memory>
@@ -17,8 +19,9 @@ namespace webhost {
 class TWebHost {
 public:
     static constexpr unsigned short DefaultPort = 8081;
-    // Threads that do the network I/O; the extension runs on the request runner's threads.
-    static constexpr int IoThreadCount = 2;
+    // Event loops, one thread each, that do the network I/O; the extension runs on the request
+    // runner's threads.
+    static constexpr int IoThreadCount = 4;
     // How long responses still due after TerminateExtension may take to go out.
     static constexpr std::chrono::seconds DrainTimeout { 10 };
 
@@ -34,20 +37,24 @@ public:
     unsigned short Port() const { return FListener->Port(); }
     const TExtension& Extension() const { return *FExtension; }
 
-    // Serves until SIGINT or SIGTERM arrives. Then it stops accepting, calls TerminateExtension and
-    // lets the responses still due go out. False if some request was still unfinished at the end; the
-    // extension is then still at work and must not be unloaded.
+    // Serves until SIGINT or SIGTERM arrives. Then it stops accepting, answers the requests under way
+    // (a request still arriving has until its read timeout) with "Connection: close", closes the
+    // connections that wait for a next request, calls TerminateExtension and lets the responses still
+    // due go out. False if some request was still unfinished at the end; the extension is then still
+    // at work and must not be unloaded.
     bool Run();
 
 private:
-    void RunLoop() noexcept;
+    bool Shutdown();
 
     std::shared_ptr<rtl::TAccessLog> FAccessLog;
     std::unique_ptr<TExtension> FExtension;
-    boost::asio::io_context FIoc { IoThreadCount };
+    TSessionSet FSessions;
+    TEventLoops FLoops;
     // Made with the host, so that a stop signal that comes before Run waits for it instead of ending
     // the process.
-    boost::asio::signal_set FSignals { FIoc, SIGINT, SIGTERM };
+    boost::asio::signal_set FSignals { FLoops[0], SIGINT, SIGTERM };
+    TMemoryTrim FMemory;
     TRequestRunner FRunner;
     std::shared_ptr<TListener> FListener;
 };

@@ -65,11 +65,18 @@ std::string THostProcess::ReadLine()
     }
 }
 
+void THostProcess::Signal(int signal)
+{
+    if (FPid > 0)
+        kill(FPid, signal);
+}
+
 int THostProcess::Stop(int signal)
 {
     if (FPid <= 0)
         return -1;
-    kill(FPid, signal);
+    if (signal != 0)
+        kill(FPid, signal);
     char buffer[4096];
     ssize_t count;
     while ((count = read(FOut, buffer, sizeof buffer)) > 0)

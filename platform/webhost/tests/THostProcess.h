@@ -17,9 +17,12 @@ public:
     THostProcess& operator=(const THostProcess&) = delete;
 
     unsigned short Port() const { return FPort; }
+    pid_t Pid() const { return FPid; }
     // Sends the signal, reads the rest of the output and waits for the end; the exit code, or 128 plus
     // the signal that ended it.
     int Stop(int signal = SIGTERM);
+    // Only sends the signal; Stop(0) then waits for the end.
+    void Signal(int signal);
     // What the process printed after its first line, once it has stopped.
     const std::string& Output() const { return FOutput; }
 

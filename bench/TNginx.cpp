@@ -1,0 +1,63 @@
+#include "bench/TNginx.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace bench {
+
+std::uint16_t TNginx::FreePort()
+{
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io, { boost::asio::ip::make_address("127.0.0.1"), 0 });
+    return acceptor.local_endpoint().port();
+}
+
+bool TNginx::Accepts(std::uint16_t port)
+{
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket(io);
+    boost::system::error_code ec;
+    socket.connect({ boost::asio::ip::make_address("127.0.0.1"), port }, ec);
+    return !ec;
+}
+
+TNginx::TNginx(unsigned workers)
+    : FPort(FreePort())
+{
+    char pattern[] = "/tmp/http-bench-XXXXXX";
+    FDir = ::mkdtemp(pattern);
+    std::ofstream(FDir / "nginx.conf")
+        << "daemon off;\nmaster_process on;\nworker_processes " << workers << ";\n"
+        << "pid " << (FDir / "nginx.pid").string() << ";\nerror_log " << (FDir / "error.log").string()
+        << ";\n"
+        << "events { worker_connections 1024; }\n"
+        << "http {\n  access_log off;\n  server {\n    listen 127.0.0.1:" << FPort << ";\n"
+        << "    location / { default_type application/json; return 200 '{\"result\":[\"cba\"]}'; }\n  "
+           "}\n}\n";
+    FPid = ::fork();
+    if (FPid == 0) {
+        auto prefix = FDir.string() + "/", conf = (FDir / "nginx.conf").string();
+        ::execl("/usr/sbin/nginx", "nginx", "-q", "-p", prefix.c_str(), "-c", conf.c_str(), nullptr);
+        ::_exit(127);
+    }
+    for (int i = 0; i < 300 && !Accepts(FPort); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!Accepts(FPort))
+        throw std::runtime_error("nginx did not start; see " + (FDir / "error.log").string());
+}
+
+TNginx::~TNginx()
+{
+    ::kill(FPid, SIGTERM);
+    ::waitpid(FPid, nullptr, 0);
+    std::filesystem::remove_all(FDir);
+}
+
+} // namespace bench

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <semaphore>
+#include <thread>
+#include <vector>
+
+namespace rtl {
+
+// A queue that hands items from the threads that produce them to threads that wait to take them.
+// Waking a sleeping thread costs tens of microseconds on a virtual machine, more than the work of a
+// small request, so a taker that finds the queue empty first spins for a short while, yielding the
+// processor as it goes: at most one taker at a time, so an idle queue costs nothing and a busy
+// machine loses little. A push still wakes a sleeper, the one that went to sleep last (its processor
+// is the likeliest to be awake, its cache warm): whichever comes first takes the item, and a spinner
+// that is not running at the moment never holds an item up.
+template<class T> class THandOffQueue {
+public:
+    static constexpr std::chrono::microseconds SpinTime { 200 };
+
+    void Push(T item)
+    {
+        TSleeper* sleeper = nullptr;
+        {
+            const std::lock_guard lock(FMutex);
+            FItems.push_back(std::move(item));
+            FSize.store(FItems.size(), std::memory_order_seq_cst);
+            if (!FSleepers.empty()) {
+                sleeper = FSleepers.back();
+                FSleepers.pop_back();
+            }
+        }
+        if (sleeper)
+            sleeper->Wake.release();
+    }
+
+    // Waits for the next item.
+    T Pop()
+    {
+        for (;;) {
+            {
+                std::unique_lock lock(FMutex);
+                if (!FItems.empty())
+                    return TakeLocked();
+            }
+            if (FSpinning.exchange(true, std::memory_order_seq_cst))
+                break; // another taker spins
+            const bool arrived = Spin();
+            FSpinning.store(false, std::memory_order_seq_cst);
+            if (!arrived)
+                break;
+        }
+        TSleeper sleeper;
+        for (;;) {
+            {
+                const std::lock_guard lock(FMutex);
+                if (!FItems.empty())
+                    return TakeLocked();
+                FSleepers.push_back(&sleeper);
+            }
+            // Whoever takes the sleeper off the list releases it; the item may still go to another.
+            sleeper.Wake.acquire();
+        }
+    }
+
+private:
+    struct TSleeper {
+        std::binary_semaphore Wake { 0 };
+    };
+
+    // Spins by yielding the processor: on an idle machine that returns at once, on a busy one it lets
+    // the threads that have work run first, the ones that would hand this queue its next item among
+    // them.
+    bool Spin() const
+    {
+        const auto end = std::chrono::steady_clock::now() + SpinTime;
+        do {
+            if (FSize.load(std::memory_order_seq_cst) > 0)
+                return true;
+            std::this_thread::yield();
+        } while (std::chrono::steady_clock::now() < end);
+        return FSize.load(std::memory_order_seq_cst) > 0;
+    }
+
+    T TakeLocked()
+    {
+        T item = std::move(FItems.front());
+        FItems.pop_front();
+        FSize.store(FItems.size(), std::memory_order_seq_cst);
+        return item;
+    }
+
+    std::mutex FMutex;
+    std::deque<T> FItems;
+    std::vector<TSleeper*> FSleepers; // the last to sleep is woken first
+    std::atomic<std::size_t> FSize { 0 };
+    std::atomic<bool> FSpinning { false };
+};
+
+} // namespace rtl

@@ -1,0 +1,30 @@
+#include "platform/webhost/TMemoryTrim.h"
+
+#include <boost/asio/post.hpp>
+#include <malloc.h>
+
+namespace webhost {
+
+TMemoryTrim::TMemoryTrim(boost::asio::io_context& loop)
+    : FTimer(loop)
+{
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(LargeSize));
+    mallopt(M_ARENA_MAX, 8);
+}
+
+void TMemoryTrim::Schedule()
+{
+    if (FDue.exchange(true))
+        return;
+    boost::asio::post(FTimer.get_executor(), [this] {
+        FTimer.expires_after(Delay);
+        FTimer.async_wait([this](const boost::system::error_code& ec) {
+            // Cleared first: a large request that ends during the trim schedules the next one.
+            FDue = false;
+            if (!ec)
+                malloc_trim(0);
+        });
+    });
+}
+
+} // namespace webhost
