@@ -43,6 +43,8 @@ test: deps
 release-check: deps
 	@$(CONFIGURE) build/release-check $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release-check -j $(JOBS)
+	@# Only here does the allocator give freed memory back as in production: the sanitizers keep it.
+	cd build/release-check && ctest --output-on-failure --timeout 300 -R 'MemoryGoesBack'
 
 tsan: deps
 	@$(CONFIGURE) build/tsan $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARROWIND_TSAN=ON

@@ -30,6 +30,30 @@ public:
     void Take(std::size_t bytes);
     void Give(std::size_t bytes);
 
+    // Holds a large answer's bytes in the budget while it is on its way (a client that does not
+    // read holds it), and gives them back however the write ends. Small answers hold nothing.
+    class TAnswerHold {
+    public:
+        TAnswerHold(TDSByteBudget* budget, std::size_t bytes)
+            : FBudget(bytes > SmallFrameSize ? budget : nullptr)
+            , FBytes(bytes)
+        {
+            if (FBudget)
+                FBudget->Take(FBytes);
+        }
+        ~TAnswerHold()
+        {
+            if (FBudget)
+                FBudget->Give(FBytes);
+        }
+        TAnswerHold(const TAnswerHold&) = delete;
+        TAnswerHold& operator=(const TAnswerHold&) = delete;
+
+    private:
+        TDSByteBudget* FBudget;
+        std::size_t FBytes;
+    };
+
 private:
     std::atomic<std::size_t> FLimit;
     std::atomic<std::size_t> FUsed { 0 };

@@ -78,18 +78,7 @@ protocol::TFrame TDSFrameChannel::Read(std::chrono::milliseconds firstByteTimeou
 
 void TDSFrameChannel::WriteFrame(const std::string& frame)
 {
-    // A large answer counts while it is on its way: a client that does not read holds it.
-    struct THold {
-        TDSByteBudget* budget;
-        std::size_t bytes;
-        ~THold()
-        {
-            if (budget)
-                budget->Give(bytes);
-        }
-    } hold { frame.size() > TDSByteBudget::SmallFrameSize ? FBudget : nullptr, frame.size() };
-    if (hold.budget)
-        hold.budget->Take(hold.bytes);
+    const TDSByteBudget::TAnswerHold hold(FBudget, frame.size());
     // Sent without blocking and waited for with poll, so that a peer that reads nothing, or reads
     // a little now and then, runs into the timeout instead of holding the writer for ever: the whole
     // frame has FTimeout.

@@ -94,18 +94,7 @@ protocol::TFrame TDSWebSocketChannel::Read(std::chrono::milliseconds firstByteTi
 
 void TDSWebSocketChannel::WriteFrame(const std::string& frame)
 {
-    // A large answer counts while it is on its way: a client that does not read holds it.
-    struct THold {
-        TDSByteBudget* budget;
-        std::size_t bytes;
-        ~THold()
-        {
-            if (budget)
-                budget->Give(bytes);
-        }
-    } hold { frame.size() > TDSByteBudget::SmallFrameSize ? FBudget : nullptr, frame.size() };
-    if (hold.budget)
-        hold.budget->Take(hold.bytes);
+    const TDSByteBudget::TAnswerHold hold(FBudget, frame.size());
     FStream.next_layer().Begin(FTimeout, FTimeout);
     boost::system::error_code ec;
     FStream.write(boost::asio::buffer(frame), ec);
