@@ -115,7 +115,7 @@ TEST_F(ServerContainerTest, AMissingCallBackIsRefusedWithAClearError)
 
 TEST(ServerContainerSettingsTest, BothListenersBindTheAddressGiven)
 {
-    TServerContainer3 container { TServerSettings { { 0, 0 }, "::1", nullptr } };
+    TServerContainer3 container { TServerSettings { .ports = { 0, 0 }, .bindAddress = "::1" } };
     const auto tcp = container.DSTCPServerTransport1.BoundPort();
     const auto http = container.DSHTTPService1.BoundPort();
     remoting::TDBXConnection connection;
@@ -134,8 +134,9 @@ TEST(ServerContainerSettingsTest, TheAccessLogHasALineForEveryAnswer)
     const auto path
         = std::filesystem::temp_directory_path() / ("wordserver-access-" + std::to_string(::getpid()));
     {
-        TServerContainer3 container { TServerSettings {
-            { 0, 0 }, "127.0.0.1", std::make_shared<rtl::TAccessLog>(path.string()) } };
+        TServerContainer3 container { TServerSettings { .ports = { 0, 0 },
+            .bindAddress = "127.0.0.1",
+            .accessLog = std::make_shared<rtl::TAccessLog>(path.string()) } };
         for (const std::string request : { "GET /remoting/rest/TServerMethods/ReverseString/ab HTTP/1.1\r\n",
                  "GET /nowhere HTTP/1.0\r\n", "BAD\r\n" }) {
             RawClient client(container.DSHTTPService1.BoundPort());
