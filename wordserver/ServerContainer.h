@@ -25,8 +25,8 @@ struct TServerPorts {
 struct TServerSettings {
     TServerPorts ports;
     std::string bindAddress { "0.0.0.0" };
-    std::shared_ptr<rtl::TAccessLog> accessLog;
-    std::vector<std::string> allowedOrigins; // besides its own, whose pages may open WebSockets
+    std::shared_ptr<rtl::TAccessLog> accessLog {};
+    std::vector<std::string> allowedOrigins {}; // besides its own, whose pages may open WebSockets
 };
 
 // The server container of the console server: the remoting server with its TCP transport, the
