@@ -14,6 +14,9 @@ public:
 
     // A '%' that starts no escape stays as it is: how a web server reads a path for its extension.
     static std::string DecodedLeniently(std::string_view text);
+
+    // The value of a hex digit of either case, or -1; JSON's \uXXXX escapes use it too.
+    static int HexDigit(char c);
 };
 
 } // namespace net

@@ -1,5 +1,6 @@
 #include "platform/remoting/Protocol.h"
 
+#include "platform/net/TPercentEncoding.h"
 #include "platform/net/TUtf8.h"
 #include "platform/remoting/Errors.h"
 
@@ -133,17 +134,6 @@ std::vector<TValueKind> ParseSignature(std::string_view body)
 
 namespace {
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The code unit of a "\uXXXX" escape at text[at], or -1.
 int EscapedUnit(std::string_view text, std::size_t at)
 {
@@ -151,7 +141,7 @@ int EscapedUnit(std::string_view text, std::size_t at)
         return -1;
     int unit = 0;
     for (std::size_t i = at + 2; i < at + 6; ++i) {
-        const int digit = HexDigit(text[i]);
+        const int digit = ::net::TPercentEncoding::HexDigit(text[i]);
         if (digit < 0)
             return -1;
         unit = unit << 4 | digit;
