@@ -9,6 +9,7 @@
 
 #include "bench/PhotoLike.h"
 #include "bench/TBestTimeReporter.h"
+#include "bench/VipsThumbnails.h"
 #include "imagestrip/Unit31.h"
 #include "platform/ui/application/TApplication.h"
 #include "platform/ui/gesture/TPanel.h"
@@ -86,14 +87,12 @@ bool EnsurePhotos(const QString& folder, int argc, char** argv)
     return QFile::exists(QDir(folder).filePath("complete"));
 }
 
-void VipsThumbnails(const QString& folder, const QString& outDir)
+QStringList Photos(const QString& folder)
 {
-    const std::string command = "ls '" + folder.toStdString() + "'/*.jpg | xargs -P "
-        + std::to_string(std::max(1u, std::thread::hardware_concurrency()))
-        + " -I{} vipsthumbnail {} --size '" + std::to_string(kPanelSize.width()) + "x"
-        + std::to_string(kPanelSize.height()) + "!' -o '" + outDir.toStdString() + "/%s.v'";
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("vipsthumbnail failed: " + command);
+    QStringList paths;
+    for (int i = 0; i < kPictures; ++i)
+        paths << PhotoPath(folder, i);
+    return paths;
 }
 
 // The form as the program starts it on the folder, until every picture is in the strip.
@@ -147,7 +146,8 @@ int main(int argc, char** argv)
             throw std::runtime_error("the window was never shown");
         CheckStrip(*shown);
     }
-    VipsThumbnails(folder, thumbnails.path());
+    const QStringList photos = Photos(folder);
+    bench::VipsThumbnails(photos, kPanelSize, true, thumbnails.path());
     if (QDir(thumbnails.path()).entryList({ "*.v" }, QDir::Files).size() != kPictures) {
         std::fprintf(stderr, "imagestrip: vipsthumbnail made no thumbnails\n");
         return 1;
@@ -164,7 +164,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("vips",
         [&](benchmark::State& state) {
             for (auto _ : state)
-                VipsThumbnails(folder, thumbnails.path());
+                bench::VipsThumbnails(photos, kPanelSize, true, thumbnails.path());
         })
         ->UseRealTime()
         ->Repetitions(5)

@@ -6,6 +6,7 @@
 
 #include "bench/PhotoLike.h"
 #include "bench/TBestTimeReporter.h"
+#include "bench/VipsThumbnails.h"
 #include "picstack/StackPictures.h"
 #include "picstack/TForm21.h"
 #include "platform/ui/application/TApplication.h"
@@ -20,9 +21,7 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -43,19 +42,6 @@ QStringList WritePhotos(const QTemporaryDir& dir)
 
 // The same target sizes through vipsthumbnail, into vips's own uncompressed format so that no
 // encoder is timed.
-void VipsThumbnails(const QStringList& paths, const QString& outDir)
-{
-    const QSize target = picstack::StackTargetSize(kPhotoSize);
-    std::string command = "printf '%s\\n'";
-    for (const QString& path : paths)
-        command += " '" + path.toStdString() + "'";
-    command += " | xargs -P " + std::to_string(std::max(1u, std::thread::hardware_concurrency()))
-        + " -I{} vipsthumbnail {} --size " + std::to_string(target.width()) + "x"
-        + std::to_string(target.height()) + " -o '" + outDir.toStdString() + "/%s.v'";
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("vipsthumbnail failed: " + command);
-}
-
 // The form as the program starts it, up to the built stack; the current folder holds the photos.
 std::unique_ptr<picstack::TForm21> StartUp()
 {
@@ -89,7 +75,7 @@ int main(int argc, char** argv)
     const QStringList paths = WritePhotos(photos);
     QDir::setCurrent(photos.path());
     CheckStack(*StartUp());
-    VipsThumbnails(paths, thumbnails.path());
+    bench::VipsThumbnails(paths, picstack::StackTargetSize(kPhotoSize), false, thumbnails.path());
     if (QDir(thumbnails.path()).entryList({ "*.v" }, QDir::Files).size() != kPictures) {
         std::fprintf(stderr, "picstack: vipsthumbnail made no thumbnails\n");
         return 1;
@@ -106,7 +92,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("vips",
         [&](benchmark::State& state) {
             for (auto _ : state)
-                VipsThumbnails(paths, thumbnails.path());
+                bench::VipsThumbnails(paths, picstack::StackTargetSize(kPhotoSize), false, thumbnails.path());
         })
         ->UseRealTime()
         ->Repetitions(5)
