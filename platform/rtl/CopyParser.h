@@ -3,6 +3,7 @@
 #include "platform/rtl/Stream.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -40,6 +41,10 @@ public:
     {
         return { FTokenStart, static_cast<std::size_t>(FPosition - FTokenStart) };
     }
+
+    // Every byte of the buffer that the current token lies in, for readers that load fixed runs of
+    // bytes around a token; what lies outside the token is some other text's.
+    std::string_view Buffer() const { return { FBuffer.get(), BufferSize }; }
 
     // Skips the blanks after the current token, copying them when asked, and makes the next token
     // current without copying it.
@@ -145,13 +150,45 @@ private:
         const auto c = static_cast<unsigned char>(*position);
         FTokenStart = const_cast<char*>(position++);
         if (Is(c, kWordStart)) {
-            while (Is(static_cast<unsigned char>(*position), kWordPart))
-                ++position;
+            position = SkipWordParts(position);
             FToken = toSymbol;
         } else {
             FToken = c;
         }
         FPosition = const_cast<char*>(position);
+    }
+
+    // The first byte at or after position that is not a letter, digit or underscore. Words are
+    // classified sixteen bytes at a time where the buffer holds that many, so that the end of a
+    // common word costs no mispredicted branch.
+    const char* SkipWordParts(const char* position) const
+    {
+        const char* const bufferEnd = FBuffer.get() + BufferSize;
+        while (bufferEnd - position >= 16) {
+            const auto parts = LeadingWordParts(position);
+            position += parts;
+            if (parts < 16)
+                return position;
+        }
+        while (Is(static_cast<unsigned char>(*position), kWordPart))
+            ++position;
+        return position;
+    }
+    // How many of the sixteen bytes at bytes, from the first on, are letters, digits or underscores.
+    // Each comparison of the run gives 0xFF in the bytes where it holds, so the count is that of the
+    // leading 0xFF bytes: the trailing one bits of the halves read as little-endian numbers.
+    static std::size_t LeadingWordParts(const char* bytes)
+    {
+        static_assert(std::endian::native == std::endian::little);
+        using TRun = unsigned char __attribute__((vector_size(16)));
+        TRun run;
+        std::memcpy(&run, bytes, sizeof run);
+        const TRun folded = run | 0x20;
+        const auto isPart = (run >= '0' && run <= '9') || (folded >= 'a' && folded <= 'z') || run == '_';
+        std::uint64_t halves[2];
+        std::memcpy(halves, &isPart, sizeof halves);
+        return halves[0] != ~std::uint64_t { 0 } ? std::countr_one(halves[0]) / 8
+                                                 : 8 + std::countr_one(halves[1]) / 8;
     }
 
     void WriteOutputByte(char byte)

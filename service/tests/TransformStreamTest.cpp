@@ -141,6 +141,39 @@ TEST(TransformStreamTest, WordsAsLongAsTheBufferAllowsAreReversed)
     EXPECT_EQ(run.pairs.size(), 20u);
 }
 
+// Short words are reversed as whole runs of bytes read around them, long ones and those near the
+// ends of the parser's buffer a byte at a time: words of every length, at every place near those
+// ends, against a plain reversal.
+TEST(TransformStreamTest, WordsOfEveryLengthAnywhereInTheBufferAreReversed)
+{
+    const std::string letters = "aZ_9bY8cX7dW6eV5fU4gT3";
+    const std::string ends = "@[`{/\x80 .:";
+    std::vector<std::size_t> offsets;
+    for (std::size_t offset = 0; offset < 20; ++offset)
+        offsets.push_back(offset);
+    for (std::size_t offset = 4060; offset < 4094; ++offset)
+        offsets.push_back(offset);
+    for (const auto offset : offsets) {
+        for (std::size_t length = 1; offset + length + 2 <= 4096 && length <= letters.size(); ++length) {
+            const auto word = letters.substr(0, length);
+            const std::string reversed(word.rbegin(), word.rend());
+            const char end = ends[(offset + length) % ends.size()];
+            // Line feeds before the word put it at offset; the one after ends the parser's area there.
+            const std::string lead(offset, '\n');
+            std::vector<Pair> pairs { { std::u16string(word.begin(), word.end()),
+                std::u16string(reversed.begin(), reversed.end()) } };
+            // A blank and the marks . and : are copied; every other byte is a token of its own.
+            if (end != ' ' && end != '.' && end != ':') {
+                const std::u16string token = end == '\x80' ? u"\u20AC" : std::u16string(1, end);
+                pairs.emplace_back(token, token);
+            }
+            const auto run = Reverse(lead + word + end + "\n");
+            EXPECT_EQ(run.output, lead + reversed + end + "\n") << word << " at " << offset;
+            EXPECT_EQ(run.pairs, pairs) << word << " at " << offset;
+        }
+    }
+}
+
 TEST(TransformStreamTest, AShortReadInAWordMakesTwoWords)
 {
     rtl::testing::TChunkedStream input("hello world", { 3 });
