@@ -85,15 +85,14 @@ private:
     std::string FRead;
 };
 
-// webhost with Orvanel under a descriptor limit set by the shell: "-n 64" sets the soft and the hard
-// limit, "-Sn 64" the soft one alone; the host's log joins its output. Out of descriptors, the vptr check of
-// the sanitizers cannot probe memory (it needs a pipe) and reports every object: such reports must not end
-// the host.
-std::vector<std::string> UnderLimit(const std::string& limit)
+// webhost with Orvanel under a limit of 64 open descriptors, soft and hard or the soft one alone; the
+// host's log joins its output.
+THostProcess UnderLimit(bool softOnly)
 {
-    return { "-c",
-        "ulimit " + limit + " && UBSAN_OPTIONS=\"$UBSAN_OPTIONS:halt_on_error=0\" exec \"$0\" \"$@\" 2>&1",
-        WEBHOST_PROGRAM, ORVANEL_LIBRARY, "--port", "0" };
+    testkit::TChildProcess::TOptions options;
+    options.errors = testkit::TChildProcess::TErrors::WithOutput;
+    options.limits.push_back({ RLIMIT_NOFILE, 64, softOnly });
+    return THostProcess(WEBHOST_PROGRAM, { ORVANEL_LIBRARY, "--port", "0" }, options);
 }
 
 const std::string PageEnd = "</html>";
@@ -187,7 +186,7 @@ TEST_F(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
 // The stock soft limit of 1024 is far below the hard one: the host raises its own.
 TEST(OrvanelDescriptorTest, TheHostRaisesItsSoftDescriptorLimit)
 {
-    THostProcess host("/bin/sh", UnderLimit("-Sn 64"));
+    auto host = UnderLimit(true);
     std::vector<std::unique_ptr<THeldClient>> clients;
     for (int i = 0; i < 150; ++i) {
         clients.push_back(std::make_unique<THeldClient>(host.Port()));
@@ -205,7 +204,7 @@ TEST(OrvanelDescriptorTest, TheHostRaisesItsSoftDescriptorLimit)
 // Out of descriptors, the host waits for them instead of ending, and serves again once they are free.
 TEST(OrvanelDescriptorTest, RunningOutOfDescriptorsLeavesTheHostUp)
 {
-    THostProcess host("/bin/sh", UnderLimit("-n 64"));
+    auto host = UnderLimit(false);
     std::vector<std::unique_ptr<THeldClient>> held;
     for (int i = 0; i < 80; ++i)
         held.push_back(std::make_unique<THeldClient>(host.Port()));

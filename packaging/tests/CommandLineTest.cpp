@@ -2,7 +2,7 @@
 // standard output and end with 0 (the windowed ones without a display), and an unknown option or a
 // bad value, also in the --name=value form, is refused with the usage on standard error and 2.
 
-#include "packaging/tests/TChildProcess.h"
+#include "testkit/TChildProcess.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -15,9 +15,14 @@ namespace packaging::test {
 namespace {
 
 using namespace std::chrono_literals;
+using testkit::TChildProcess;
 
 // Without a display a windowed program that made its application object would abort.
-const std::vector<std::string> NoDisplay { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" };
+const TChildProcess::TOptions NoDisplay = [] {
+    TChildProcess::TOptions options;
+    options.environment = { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" };
+    return options;
+}();
 
 struct TCase {
     std::string program;
