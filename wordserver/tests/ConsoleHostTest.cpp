@@ -1,8 +1,8 @@
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDBXCommand.h"
 #include "platform/remoting/TDBXConnection.h"
-#include "platform/remoting/tests/RawClient.h"
 #include "testkit/TChildProcess.h"
+#include "testkit/TLoopbackClient.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -132,7 +132,7 @@ TEST(ConsoleHostTest, SignalsStopTheServerCleanly)
 // free; it raises its soft limit as far as it may and says when even that is too low.
 TEST(ConsoleHostTest, RunningOutOfDescriptorsLeavesTheServerUp)
 {
-    using remoting::test::RawClient;
+    using testkit::TLoopbackClient;
     auto server = Wordserver(TInput::Terminal, FreePorts, 64);
     const auto output = ReadUntil(server, "(raise it with ulimit -n)");
     std::smatch ports;
@@ -145,13 +145,13 @@ TEST(ConsoleHostTest, RunningOutOfDescriptorsLeavesTheServerUp)
         std::string::npos)
         << output;
 
-    std::vector<std::unique_ptr<RawClient>> held;
+    std::vector<std::unique_ptr<TLoopbackClient>> held;
     for (int i = 0; i < 80; ++i)
-        held.push_back(std::make_unique<RawClient>(tcpPort));
+        held.push_back(std::make_unique<TLoopbackClient>(tcpPort));
     std::this_thread::sleep_for(300ms); // the server accepts until its descriptors run out
-    std::vector<std::unique_ptr<RawClient>> waiting;
+    std::vector<std::unique_ptr<TLoopbackClient>> waiting;
     for (int i = 0; i < 3; ++i) {
-        waiting.push_back(std::make_unique<RawClient>(httpPort));
+        waiting.push_back(std::make_unique<TLoopbackClient>(httpPort));
         waiting.back()->Send("GET /remoting/rest/TServerMethods/ReverseString/ab HTTP/1.1\r\nHost: x\r\n"
                              "Connection: close\r\n\r\n");
     }
@@ -166,17 +166,17 @@ TEST(ConsoleHostTest, RunningOutOfDescriptorsLeavesTheServerUp)
 // The stock soft limit of 1024 is far below the hard one: the server raises its own.
 TEST(ConsoleHostTest, RaisesItsSoftDescriptorLimit)
 {
-    using remoting::test::RawClient;
+    using testkit::TLoopbackClient;
     auto server = Wordserver(TInput::Terminal, FreePorts, 64, true);
     const auto output = ReadUntil(server, Prompt);
     const auto port = BannerPort(output);
     ASSERT_NE(port, 0) << output;
-    std::vector<std::unique_ptr<RawClient>> clients;
+    std::vector<std::unique_ptr<TLoopbackClient>> clients;
     const auto prepare = remoting::protocol::TFrameWriter(remoting::protocol::TFrameKind::Prepare)
                              .Bytes("TServerMethods.ReverseString")
                              .Finish();
     for (int i = 0; i < 150; ++i) {
-        clients.push_back(std::make_unique<RawClient>(port));
+        clients.push_back(std::make_unique<TLoopbackClient>(port));
         clients.back()->Send(prepare);
     }
     int answered = 0;
