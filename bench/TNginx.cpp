@@ -6,9 +6,7 @@
 #include <csignal>
 #include <fstream>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace bench {
 
@@ -41,12 +39,11 @@ TNginx::TNginx(unsigned workers)
         << "http {\n  access_log off;\n  server {\n    listen 127.0.0.1:" << FPort << ";\n"
         << "    location / { default_type application/json; return 200 '{\"result\":[\"cba\"]}'; }\n  "
            "}\n}\n";
-    FPid = ::fork();
-    if (FPid == 0) {
-        auto prefix = FDir.string() + "/", conf = (FDir / "nginx.conf").string();
-        ::execl("/usr/sbin/nginx", "nginx", "-q", "-p", prefix.c_str(), "-c", conf.c_str(), nullptr);
-        ::_exit(127);
-    }
+    testkit::TChildProcess::TOptions options;
+    options.errors = testkit::TChildProcess::TErrors::Inherited;
+    FProcess = std::make_unique<testkit::TChildProcess>("/usr/sbin/nginx",
+        std::vector<std::string> { "-q", "-p", FDir.string() + "/", "-c", (FDir / "nginx.conf").string() },
+        options);
     for (int i = 0; i < 300 && !Accepts(FPort); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!Accepts(FPort))
@@ -55,8 +52,9 @@ TNginx::TNginx(unsigned workers)
 
 TNginx::~TNginx()
 {
-    ::kill(FPid, SIGTERM);
-    ::waitpid(FPid, nullptr, 0);
+    FProcess->Signal(SIGTERM);
+    FProcess->WaitForExit(std::chrono::seconds(30));
+    FProcess.reset();
     std::filesystem::remove_all(FDir);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "testkit/TChildProcess.h"
+
 #include <cstdint>
 #include <filesystem>
-#include <sys/types.h>
+#include <memory>
 
 namespace bench {
 
@@ -25,7 +27,7 @@ public:
 private:
     std::uint16_t FPort;
     std::filesystem::path FDir;
-    pid_t FPid { -1 };
+    std::unique_ptr<testkit::TChildProcess> FProcess;
 };
 
 } // namespace bench

@@ -1,13 +1,14 @@
 // Orvanel.so served by webhost, over loopback.
 
-#include "platform/webhost/tests/HttpClient.h"
 #include "platform/webhost/tests/THostProcess.h"
+#include "testkit/Fetch.h"
 
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace webhost::testing;
+using namespace testkit;
 namespace http = boost::beast::http;
 
 namespace {

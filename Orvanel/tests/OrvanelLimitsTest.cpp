@@ -2,43 +2,19 @@
 // requests get a clear answer, and running out of descriptors does not end the host.
 
 #include "platform/webhost/tests/THostProcess.h"
+#include "testkit/TLoopbackClient.h"
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/write.hpp>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <sys/socket.h>
-#include <sys/time.h>
 #include <thread>
 #include <vector>
 
 using namespace webhost::testing;
+using testkit::TLoopbackClient;
 
 namespace {
-
-// Sends raw bytes and reads until the host closes the connection, or for at most five seconds.
-std::string Exchange(unsigned short port, const std::string& bytes, bool& closed)
-{
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::socket socket(io);
-    socket.connect({ boost::asio::ip::make_address("127.0.0.1"), port });
-    timeval timeout { 5, 0 };
-    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    boost::asio::write(socket, boost::asio::buffer(bytes));
-    std::string answer;
-    char buffer[4096];
-    for (;;) {
-        const auto n = ::recv(socket.native_handle(), buffer, sizeof buffer, 0);
-        if (n <= 0) {
-            closed = n == 0 || errno == ECONNRESET;
-            return answer;
-        }
-        answer.append(buffer, static_cast<std::size_t>(n));
-    }
-}
 
 std::string Request(const std::string& method, const std::string& target, bool close = false)
 {
@@ -54,46 +30,14 @@ int Responses(const std::string& text)
     return count;
 }
 
-// A client that holds its connection: it sends, then reads until `until` has come (five seconds at
-// most).
-class THeldClient {
-public:
-    explicit THeldClient(unsigned short port)
-    {
-        FSocket.connect({ boost::asio::ip::make_address("127.0.0.1"), port });
-        timeval timeout { 5, 0 };
-        ::setsockopt(FSocket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    }
-
-    void Send(const std::string& bytes) { boost::asio::write(FSocket, boost::asio::buffer(bytes)); }
-
-    std::string ReadUntil(const std::string& until)
-    {
-        char buffer[4096];
-        while (FRead.find(until) == std::string::npos) {
-            const auto n = ::recv(FSocket.native_handle(), buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            FRead.append(buffer, static_cast<std::size_t>(n));
-        }
-        return FRead;
-    }
-
-private:
-    boost::asio::io_context FIO;
-    boost::asio::ip::tcp::socket FSocket { FIO };
-    std::string FRead;
-};
-
-// webhost with Orvanel under a descriptor limit set by the shell: "-n 64" sets the soft and the hard
-// limit, "-Sn 64" the soft one alone; the host's log joins its output. Out of descriptors, the vptr check of
-// the sanitizers cannot probe memory (it needs a pipe) and reports every object: such reports must not end
-// the host.
-std::vector<std::string> UnderLimit(const std::string& limit)
+// webhost with Orvanel under a limit of 64 open descriptors, soft and hard or the soft one alone; the
+// host's log joins its output.
+THostProcess UnderLimit(bool softOnly)
 {
-    return { "-c",
-        "ulimit " + limit + " && UBSAN_OPTIONS=\"$UBSAN_OPTIONS:halt_on_error=0\" exec \"$0\" \"$@\" 2>&1",
-        WEBHOST_PROGRAM, ORVANEL_LIBRARY, "--port", "0" };
+    testkit::TChildProcess::TOptions options;
+    options.errors = testkit::TChildProcess::TErrors::WithOutput;
+    options.limits.push_back({ RLIMIT_NOFILE, 64, softOnly });
+    return THostProcess(WEBHOST_PROGRAM, { ORVANEL_LIBRARY, "--port", "0" }, options);
 }
 
 const std::string PageEnd = "</html>";
@@ -125,7 +69,8 @@ TEST_F(OrvanelLimitsTest, ARefusedRequestEndsTheConnection)
         SCOPED_TRACE(c.request.substr(0, 60));
         // A good request follows on the same connection: it is answered only if the connection lives.
         bool closed = false;
-        const auto answer = Exchange(Host.Port(), c.request + Request("GET", path + "next", true), closed);
+        const auto answer = TLoopbackClient::Exchange(
+            Host.Port(), c.request + Request("GET", path + "next", true), &closed);
         EXPECT_TRUE(answer.starts_with(c.status)) << answer.substr(0, 40);
         EXPECT_TRUE(closed);
         EXPECT_EQ(Responses(answer), c.ends ? 1 : 2);
@@ -171,14 +116,14 @@ TEST_F(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         bool closed = false;
-        const auto answer = Exchange(Host.Port(), c.request, closed);
+        const auto answer = TLoopbackClient::Exchange(Host.Port(), c.request, &closed);
         EXPECT_TRUE(answer.starts_with(c.status)) << answer.substr(0, 40);
         const auto end = answer.find("\r\n\r\n");
         EXPECT_TRUE(end != std::string::npos && answer.substr(end + 4).starts_with(c.body)) << answer;
         EXPECT_NE(answer.substr(0, end + 2).find(std::string(c.header) + "\r\n"), std::string::npos)
             << answer;
-        EXPECT_NE(
-            Exchange(Host.Port(), Request("GET", reverse + "/ok", true), closed).find(R"({"result":["ko"]})"),
+        EXPECT_NE(TLoopbackClient::Exchange(Host.Port(), Request("GET", reverse + "/ok", true), &closed)
+                      .find(R"({"result":["ko"]})"),
             std::string::npos)
             << "the host is down";
     }
@@ -187,10 +132,10 @@ TEST_F(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
 // The stock soft limit of 1024 is far below the hard one: the host raises its own.
 TEST(OrvanelDescriptorTest, TheHostRaisesItsSoftDescriptorLimit)
 {
-    THostProcess host("/bin/sh", UnderLimit("-Sn 64"));
-    std::vector<std::unique_ptr<THeldClient>> clients;
+    auto host = UnderLimit(true);
+    std::vector<std::unique_ptr<TLoopbackClient>> clients;
     for (int i = 0; i < 150; ++i) {
-        clients.push_back(std::make_unique<THeldClient>(host.Port()));
+        clients.push_back(std::make_unique<TLoopbackClient>(host.Port()));
         clients.back()->Send(Request("GET", "/"));
     }
     int answered = 0;
@@ -205,14 +150,14 @@ TEST(OrvanelDescriptorTest, TheHostRaisesItsSoftDescriptorLimit)
 // Out of descriptors, the host waits for them instead of ending, and serves again once they are free.
 TEST(OrvanelDescriptorTest, RunningOutOfDescriptorsLeavesTheHostUp)
 {
-    THostProcess host("/bin/sh", UnderLimit("-n 64"));
-    std::vector<std::unique_ptr<THeldClient>> held;
+    auto host = UnderLimit(false);
+    std::vector<std::unique_ptr<TLoopbackClient>> held;
     for (int i = 0; i < 80; ++i)
-        held.push_back(std::make_unique<THeldClient>(host.Port()));
+        held.push_back(std::make_unique<TLoopbackClient>(host.Port()));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // accepted until descriptors ran out
-    std::vector<std::unique_ptr<THeldClient>> waiting;
+    std::vector<std::unique_ptr<TLoopbackClient>> waiting;
     for (int i = 0; i < 3; ++i) {
-        waiting.push_back(std::make_unique<THeldClient>(host.Port()));
+        waiting.push_back(std::make_unique<TLoopbackClient>(host.Port()));
         waiting.back()->Send(Request("GET", "/remoting/rest/TServerMethods/ReverseString/ab", true));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -2,22 +2,24 @@
 // standard output and end with 0 (the windowed ones without a display), and an unknown option or a
 // bad value, also in the --name=value form, is refused with the usage on standard error and 2.
 
-#include "packaging/tests/TChildProcess.h"
+#include "testkit/TChildProcess.h"
+#include "testkit/TLoopbackClient.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <regex>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace packaging::test {
 namespace {
 
 using namespace std::chrono_literals;
+using testkit::TChildProcess;
 
 // Without a display a windowed program that made its application object would abort.
-const std::vector<std::string> NoDisplay { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" };
+const TChildProcess::TOptions NoDisplay = [] {
+    TChildProcess::TOptions options;
+    options.environment = { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" };
+    return options;
+}();
 
 struct TCase {
     std::string program;
@@ -128,24 +130,13 @@ TEST(ServerCommandLineTest, TheEqualsFormStartsTheServers)
     EXPECT_EQ(webhost.WaitForExit(), 0) << webhost.Err();
 }
 
-// Sends the request to the loopback port and returns the whole answer.
+// Sends the request to the loopback port, ends the sending side and returns the whole answer.
 std::string Exchange(unsigned short port, const std::string& request)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string answer;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && ::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
-        ::shutdown(fd, SHUT_WR);
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-            answer.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return answer;
+    testkit::TLoopbackClient client(port);
+    client.Send(request);
+    client.ShutdownSend();
+    return client.ReadToEnd();
 }
 
 // webhost always logs, and with --access-log - writes a Common Log Format line for every answer.

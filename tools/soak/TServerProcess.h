@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testkit/TChildProcess.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -18,8 +20,8 @@ public:
         int threads { 0 };
     };
 
-    // Starts the program and waits until every line in `portLines` has been printed; each such line
-    // is a prefix followed by the port number. Throws if the program ends or stays silent.
+    // Starts the program (argv[0]) and waits until every line in `portLines` has been printed; each
+    // such line is a prefix followed by the port number. Throws if the program ends or stays silent.
     TServerProcess(const std::string& name, std::vector<std::string> argv, const std::string& logPath,
         const std::vector<std::string>& portLines);
     ~TServerProcess();
@@ -27,7 +29,7 @@ public:
     TServerProcess& operator=(const TServerProcess&) = delete;
 
     std::uint16_t Port(std::size_t index) const { return FPorts.at(index); }
-    pid_t Pid() const { return FPid; }
+    pid_t Pid() const { return FProcess.Pid(); }
     TStatus Status() const;
 
     // Asks the program to stop (SIGTERM) and waits for it; its exit status, or -1 if it had to be
@@ -39,8 +41,7 @@ public:
 private:
     std::string FName;
     std::string FLogPath;
-    pid_t FPid { -1 };
-    int FOutput { -1 };
+    testkit::TChildProcess FProcess;
     std::vector<std::uint16_t> FPorts;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/application/TApplication.h"
 #include "platform/ui/listbox/TListBox.h"
+#include "testkit/TSilentServer.h"
 #include "wordclient/CommandLine.h"
 #include "wordclient/tests/Reference.h"
 #include "wordclient/tests/StringServer.h"
@@ -409,7 +410,7 @@ TEST_F(SlowWordsTest, TheWindowPaintsButTakesNoInputWhileTheServerRuns)
 
 TEST(SilentServerTest, AServerThatNeverAnswersEndsInTheErrorBoxOnceTheReadTimeoutRunsOut)
 {
-    TSilentServer silent;
+    testkit::TSilentServer silent;
     TForm1 form;
     QStringList errors;
     ui::TApplication::Instance()->SetErrorPresenter([&](const QString& text) { errors << text; });

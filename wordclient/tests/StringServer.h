@@ -5,7 +5,6 @@
 #include "platform/remoting/TDSTCPServerTransport.h"
 #include "service/ServerMethodsClass.h"
 
-#include <boost/asio/ip/tcp.hpp>
 #include <cstdint>
 
 namespace wordclient::test {
@@ -35,22 +34,6 @@ private:
     remoting::TDSServer FServer;
     remoting::TDSTCPServerTransport FTransport { FServer };
     remoting::TDSServerClass FServerClass { FServer };
-};
-
-// Accepts connections on a free loopback port and never says a word on them.
-class TSilentServer {
-public:
-    TSilentServer()
-    {
-        FAcceptor.open(boost::asio::ip::tcp::v4());
-        FAcceptor.bind({ boost::asio::ip::make_address("127.0.0.1"), 0 });
-        FAcceptor.listen(); // the system completes the handshake; nobody reads
-    }
-    std::uint16_t Port() const { return FAcceptor.local_endpoint().port(); }
-
-private:
-    boost::asio::io_context FIO;
-    boost::asio::ip::tcp::acceptor FAcceptor { FIO };
 };
 
 } // namespace wordclient::test

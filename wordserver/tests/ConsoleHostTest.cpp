@@ -1,8 +1,8 @@
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDBXCommand.h"
 #include "platform/remoting/TDBXConnection.h"
-#include "platform/remoting/tests/RawClient.h"
-#include "wordserver/tests/ConsoleProcess.h"
+#include "testkit/TChildProcess.h"
+#include "testkit/TLoopbackClient.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -14,7 +14,28 @@ namespace wordserver::test {
 namespace {
 
 using namespace std::chrono_literals;
-using TInput = ConsoleProcess::TInput;
+using testkit::TChildProcess;
+using TInput = TChildProcess::TInput;
+
+// The real wordserver program, its errors joining its output. A softLimit other than 0 becomes its
+// soft limit on open descriptors, and its hard limit too unless softOnly.
+TChildProcess Wordserver(
+    TInput input, const std::vector<std::string>& args, unsigned softLimit = 0, bool softOnly = false)
+{
+    TChildProcess::TOptions options;
+    options.input = input;
+    options.errors = TChildProcess::TErrors::WithOutput;
+    if (softLimit != 0)
+        options.limits.push_back({ RLIMIT_NOFILE, softLimit, softOnly });
+    return TChildProcess(WORDSERVER_PATH, args, options);
+}
+
+// The output so far, after waiting up to five seconds for the text.
+std::string ReadUntil(TChildProcess& process, const std::string& text)
+{
+    process.WaitForOutput(text, 5s);
+    return process.Out();
+}
 
 const std::vector<std::string> FreePorts { "--tcp-port", "0", "--http-port", "0" };
 const std::string Prompt = "Press ESC to stop the server\n";
@@ -46,11 +67,11 @@ std::u16string Reverse(std::uint16_t port, std::u16string_view text)
 
 TEST(ConsoleHostTest, PrintsTheBannerAndStopsOnEscapeOnly)
 {
-    ConsoleProcess server(TInput::Terminal, FreePorts);
+    auto server = Wordserver(TInput::Terminal, FreePorts);
     termios before {};
     ASSERT_EQ(::tcgetattr(server.Terminal(), &before), 0);
-    auto port = BannerPort(server.ReadUntil(Prompt));
-    ASSERT_NE(port, 0) << server.ReadUntil(Prompt);
+    auto port = BannerPort(ReadUntil(server, Prompt));
+    ASSERT_NE(port, 0) << ReadUntil(server, Prompt);
 
     server.Send("a");
     server.Send("\x1b[A"); // arrow up
@@ -68,10 +89,10 @@ TEST(ConsoleHostTest, PrintsTheBannerAndStopsOnEscapeOnly)
 
 TEST(ConsoleHostTest, RedirectedInputPrintsTheSystemErrorAndEndsNormally)
 {
-    ConsoleProcess server(TInput::DevNull, FreePorts);
-    auto output = server.ReadUntil("EOSError: ");
+    auto server = Wordserver(TInput::DevNull, FreePorts);
+    auto output = ReadUntil(server, "EOSError: ");
     EXPECT_EQ(server.WaitForExit(), 0);
-    output = server.ReadUntil("\n\n");
+    output = ReadUntil(server, "\n\n");
     EXPECT_NE(BannerPort(output), 0) << output;
     EXPECT_NE(output.find(Prompt + "EOSError: System error 25: Inappropriate ioctl for device\n"),
         std::string::npos)
@@ -80,26 +101,26 @@ TEST(ConsoleHostTest, RedirectedInputPrintsTheSystemErrorAndEndsNormally)
 
 TEST(ConsoleHostTest, ASecondInstanceOnTheSamePortPrintsOnlyTheError)
 {
-    ConsoleProcess first(TInput::Terminal, FreePorts);
-    auto port = BannerPort(first.ReadUntil(Prompt));
+    auto first = Wordserver(TInput::Terminal, FreePorts);
+    auto port = BannerPort(ReadUntil(first, Prompt));
     ASSERT_NE(port, 0);
-    ConsoleProcess second(TInput::Terminal, { "--tcp-port", std::to_string(port), "--http-port", "0" });
+    auto second = Wordserver(TInput::Terminal, { "--tcp-port", std::to_string(port), "--http-port", "0" });
     EXPECT_EQ(second.WaitForExit(), 0);
-    EXPECT_EQ(second.ReadUntil("\n"),
+    EXPECT_EQ(ReadUntil(second, "\n"),
         "ESocketError: Could not bind socket on port " + std::to_string(port) + ": Address already in use\n");
     EXPECT_EQ(Reverse(port, u"first"), u"tsrif");
 }
 
 TEST(ConsoleHostTest, SignalsStopTheServerCleanly)
 {
-    ConsoleProcess console(TInput::Terminal, FreePorts);
-    ASSERT_NE(BannerPort(console.ReadUntil(Prompt)), 0);
+    auto console = Wordserver(TInput::Terminal, FreePorts);
+    ASSERT_NE(BannerPort(ReadUntil(console, Prompt)), 0);
     console.Signal(SIGINT);
     EXPECT_EQ(console.WaitForExit(), 0);
 
-    ConsoleProcess headless(TInput::DevNull, { "--no-console", "--tcp-port", "0", "--http-port", "0" });
-    auto port = BannerPort(headless.ReadUntil("HTTP port"), false);
-    headless.ReadUntil("\n");
+    auto headless = Wordserver(TInput::DevNull, { "--no-console", "--tcp-port", "0", "--http-port", "0" });
+    auto port = BannerPort(ReadUntil(headless, "HTTP port"), false);
+    ReadUntil(headless, "\n");
     ASSERT_NE(port, 0);
     EXPECT_EQ(Reverse(port, u"ab"), u"ba");
     EXPECT_EQ(headless.WaitForExit(200ms), -1);
@@ -111,9 +132,9 @@ TEST(ConsoleHostTest, SignalsStopTheServerCleanly)
 // free; it raises its soft limit as far as it may and says when even that is too low.
 TEST(ConsoleHostTest, RunningOutOfDescriptorsLeavesTheServerUp)
 {
-    using remoting::test::RawClient;
-    ConsoleProcess server(TInput::Terminal, FreePorts, 64);
-    const auto output = server.ReadUntil("(raise it with ulimit -n)");
+    using testkit::TLoopbackClient;
+    auto server = Wordserver(TInput::Terminal, FreePorts, 64);
+    const auto output = ReadUntil(server, "(raise it with ulimit -n)");
     std::smatch ports;
     ASSERT_TRUE(std::regex_search(output, ports, std::regex("TCP/IP port ([0-9]+)\nHTTP port ([0-9]+)\n")))
         << output;
@@ -124,13 +145,13 @@ TEST(ConsoleHostTest, RunningOutOfDescriptorsLeavesTheServerUp)
         std::string::npos)
         << output;
 
-    std::vector<std::unique_ptr<RawClient>> held;
+    std::vector<std::unique_ptr<TLoopbackClient>> held;
     for (int i = 0; i < 80; ++i)
-        held.push_back(std::make_unique<RawClient>(tcpPort));
+        held.push_back(std::make_unique<TLoopbackClient>(tcpPort));
     std::this_thread::sleep_for(300ms); // the server accepts until its descriptors run out
-    std::vector<std::unique_ptr<RawClient>> waiting;
+    std::vector<std::unique_ptr<TLoopbackClient>> waiting;
     for (int i = 0; i < 3; ++i) {
-        waiting.push_back(std::make_unique<RawClient>(httpPort));
+        waiting.push_back(std::make_unique<TLoopbackClient>(httpPort));
         waiting.back()->Send("GET /remoting/rest/TServerMethods/ReverseString/ab HTTP/1.1\r\nHost: x\r\n"
                              "Connection: close\r\n\r\n");
     }
@@ -145,17 +166,17 @@ TEST(ConsoleHostTest, RunningOutOfDescriptorsLeavesTheServerUp)
 // The stock soft limit of 1024 is far below the hard one: the server raises its own.
 TEST(ConsoleHostTest, RaisesItsSoftDescriptorLimit)
 {
-    using remoting::test::RawClient;
-    ConsoleProcess server(TInput::Terminal, FreePorts, 64, true);
-    const auto output = server.ReadUntil(Prompt);
+    using testkit::TLoopbackClient;
+    auto server = Wordserver(TInput::Terminal, FreePorts, 64, true);
+    const auto output = ReadUntil(server, Prompt);
     const auto port = BannerPort(output);
     ASSERT_NE(port, 0) << output;
-    std::vector<std::unique_ptr<RawClient>> clients;
+    std::vector<std::unique_ptr<TLoopbackClient>> clients;
     const auto prepare = remoting::protocol::TFrameWriter(remoting::protocol::TFrameKind::Prepare)
                              .Bytes("TServerMethods.ReverseString")
                              .Finish();
     for (int i = 0; i < 150; ++i) {
-        clients.push_back(std::make_unique<RawClient>(port));
+        clients.push_back(std::make_unique<TLoopbackClient>(port));
         clients.back()->Send(prepare);
     }
     int answered = 0;
@@ -170,14 +191,14 @@ TEST(ConsoleHostTest, RaisesItsSoftDescriptorLimit)
 
 TEST(ConsoleHostTest, BadOptionsAreRefusedWithTheUsage)
 {
-    ConsoleProcess server(TInput::DevNull, { "--tcp-port", "70000" });
+    auto server = Wordserver(TInput::DevNull, { "--tcp-port", "70000" });
     EXPECT_EQ(server.WaitForExit(), 2);
     const std::string usage
         = "wordserver: --tcp-port needs a port number from 0 to 65535, not \"70000\"\nUsage: wordserver "
           "[options]\n"
           "The string service over TCP and HTTP. Without options it serves TCP on port 211 and HTTP on\n"
           "port 8080 on all IPv4 interfaces, without authentication, until Escape is pressed.\n\nOptions:";
-    EXPECT_EQ(server.ReadUntil(usage).substr(0, usage.size()), usage);
+    EXPECT_EQ(ReadUntil(server, usage).substr(0, usage.size()), usage);
 }
 
 // A log line's timestamp: "2026-12-31T09:30:00.123Z ".
@@ -185,57 +206,57 @@ const std::string Stamp = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}
 
 TEST(ServiceModeTest, LogsStartAndStopAndAFailedStartEndsWithAnError)
 {
-    ConsoleProcess service(TInput::DevNull, { "--no-console", "--tcp-port", "0", "--http-port", "0" });
-    auto output = service.ReadUntil("wordserver: serving");
+    auto service = Wordserver(TInput::DevNull, { "--no-console", "--tcp-port", "0", "--http-port", "0" });
+    auto output = ReadUntil(service, "wordserver: serving");
     std::smatch ports;
     ASSERT_TRUE(std::regex_search(output, ports, std::regex("TCP/IP port ([0-9]+)\nHTTP port ([0-9]+)\n")))
         << output;
     const std::string tcp = ports[1], http = ports[2];
     const std::string started
         = "wordserver: serving TCP on 0.0.0.0:" + tcp + " and HTTP on 0.0.0.0:" + http + "\n";
-    output = service.ReadUntil(started);
+    output = ReadUntil(service, started);
     EXPECT_TRUE(std::regex_search(output, std::regex(Stamp + started))) << output;
 
-    ConsoleProcess second(TInput::DevNull, { "--no-console", "--tcp-port", tcp });
+    auto second = Wordserver(TInput::DevNull, { "--no-console", "--tcp-port", tcp });
     EXPECT_EQ(second.WaitForExit(), 1) << "a service manager would take the second server for a running one";
     const std::regex failed(Stamp + "wordserver: ESocketError: Could not bind socket on port " + tcp
         + ": Address already in use\n");
-    EXPECT_TRUE(std::regex_match(second.ReadUntil("\n\n"), failed)) << second.ReadUntil("\n\n");
+    EXPECT_TRUE(std::regex_match(ReadUntil(second, "\n\n"), failed)) << ReadUntil(second, "\n\n");
 
     service.Signal(SIGTERM);
     EXPECT_EQ(service.WaitForExit(), 0);
-    output = service.ReadUntil("stopped\n");
+    output = ReadUntil(service, "stopped\n");
     EXPECT_TRUE(std::regex_search(output, std::regex(Stamp + "wordserver: stopped\n$"))) << output;
 }
 
 TEST(ServiceModeTest, TheConsoleLogsOnlyWhenAsked)
 {
-    ConsoleProcess quiet(TInput::Terminal, FreePorts);
-    EXPECT_NE(BannerPort(quiet.ReadUntil(Prompt)), 0);
+    auto quiet = Wordserver(TInput::Terminal, FreePorts);
+    EXPECT_NE(BannerPort(ReadUntil(quiet, Prompt)), 0);
     quiet.Send("\x1b");
     EXPECT_EQ(quiet.WaitForExit(), 0);
-    auto output = quiet.ReadUntil("\n\n");
+    auto output = ReadUntil(quiet, "\n\n");
     EXPECT_EQ(output.find("wordserver: "), std::string::npos) << output;
 
     auto args = FreePorts;
     args.push_back("--log");
-    ConsoleProcess logged(TInput::Terminal, args);
-    output = logged.ReadUntil(Prompt);
+    auto logged = Wordserver(TInput::Terminal, args);
+    output = ReadUntil(logged, Prompt);
     EXPECT_NE(BannerPort(output, false), 0) << output;
     logged.Send("\x1b");
     EXPECT_EQ(logged.WaitForExit(), 0);
-    output = logged.ReadUntil("stopped\n");
+    output = ReadUntil(logged, "stopped\n");
     EXPECT_TRUE(std::regex_search(output, std::regex(Stamp + "wordserver: serving TCP on "))) << output;
     EXPECT_TRUE(std::regex_search(output, std::regex(Stamp + "wordserver: stopped\n"))) << output;
 }
 
 TEST(ServiceModeTest, StartedInTheBackgroundItServesWithoutTheTerminalUntilSIGTERM)
 {
-    ConsoleProcess server(TInput::Background, FreePorts);
+    auto server = Wordserver(TInput::Background, FreePorts);
     const std::string notice
         = "wordserver: started in the background: serving without the terminal until SIGINT "
           "or SIGTERM, as with --no-console\n";
-    auto output = server.ReadUntil(notice);
+    auto output = ReadUntil(server, notice);
     auto port = BannerPort(output, false);
     ASSERT_NE(port, 0) << output;
     EXPECT_TRUE(std::regex_search(output, std::regex(Stamp + notice))) << output;

@@ -2,7 +2,7 @@
 // answer, and the server serves the next client as before.
 
 #include "platform/net/TUtf8.h"
-#include "platform/remoting/tests/RawClient.h"
+#include "testkit/TLoopbackClient.h"
 #include "wordserver/ServerContainer.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 namespace wordserver {
 namespace {
 
-using remoting::test::RawClient;
+using testkit::TLoopbackClient;
 
 std::string Post(const std::string& target, const std::string& body)
 {
@@ -33,9 +33,7 @@ protected:
 
     TAnswer Exchange(const std::string& request)
     {
-        RawClient client(Container.DSHTTPService1.BoundPort());
-        client.Send(request);
-        const auto response = client.ReadToEnd();
+        const auto response = TLoopbackClient::Exchange(Container.DSHTTPService1.BoundPort(), request);
         const auto end = response.find("\r\n\r\n");
         if (response.size() < 12 || end == std::string::npos)
             return { "none", response, {} };

@@ -3,8 +3,8 @@
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/TDBXCommand.h"
 #include "platform/remoting/TDBXConnection.h"
-#include "platform/remoting/tests/RawClient.h"
 #include "platform/rtl/Exception.h"
+#include "testkit/TLoopbackClient.h"
 
 #include <boost/json/serialize.hpp>
 #include <filesystem>
@@ -17,7 +17,7 @@
 namespace wordserver {
 namespace {
 
-using remoting::test::RawClient;
+using testkit::TLoopbackClient;
 
 class TWordCallback : public remoting::TDBXCallback {
 public:
@@ -46,7 +46,7 @@ protected:
 
     std::string Rest(const std::string& target)
     {
-        RawClient client(Container.DSHTTPService1.BoundPort());
+        TLoopbackClient client(Container.DSHTTPService1.BoundPort());
         client.Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
         auto response = client.ReadToEnd();
         return response.substr(0, response.find(' ', 9)) + " "
@@ -121,11 +121,11 @@ TEST(ServerContainerSettingsTest, BothListenersBindTheAddressGiven)
     remoting::TDBXConnection connection;
     connection.Open("::1", tcp);
     EXPECT_TRUE(connection.Connected());
-    RawClient client(http, "::1");
+    TLoopbackClient client(http, "::1");
     client.Send("GET /remoting/rest/TServerMethods/ReverseString/ab HTTP/1.1\r\nConnection: close\r\n\r\n");
     EXPECT_TRUE(client.ReadToEnd().ends_with(R"({"result":["ba"]})"));
     for (auto port : { tcp, http })
-        EXPECT_THROW(RawClient(port, "127.0.0.1"), boost::system::system_error)
+        EXPECT_THROW(TLoopbackClient(port, "127.0.0.1"), boost::system::system_error)
             << "IPv4 reached port " << port;
 }
 
@@ -139,7 +139,7 @@ TEST(ServerContainerSettingsTest, TheAccessLogHasALineForEveryAnswer)
             .accessLog = std::make_shared<rtl::TAccessLog>(path.string()) } };
         for (const std::string request : { "GET /remoting/rest/TServerMethods/ReverseString/ab HTTP/1.1\r\n",
                  "GET /nowhere HTTP/1.0\r\n", "BAD\r\n" }) {
-            RawClient client(container.DSHTTPService1.BoundPort());
+            TLoopbackClient client(container.DSHTTPService1.BoundPort());
             client.Send(request + "Connection: close\r\n\r\n");
             client.ReadToEnd();
         }

@@ -1,8 +1,10 @@
-#include "platform/remoting/tests/RawClient.h"
 #include "platform/remoting/tests/ServerFixture.h"
+#include "testkit/TLoopbackClient.h"
 
 namespace remoting::test {
 namespace {
+
+using testkit::TLoopbackClient;
 
 class HTTPTest : public ServerFixture {
 protected:
@@ -16,9 +18,7 @@ protected:
 
     std::string Exchange(const std::string& request)
     {
-        RawClient client(HTTP.BoundPort());
-        client.Send(request);
-        return client.ReadToEnd();
+        return TLoopbackClient::Exchange(HTTP.BoundPort(), request);
     }
 
     static std::string BodyOf(const std::string& response)
@@ -48,7 +48,7 @@ TEST_F(HTTPTest, AnswersRESTCallsOverLoopback)
 
 TEST_F(HTTPTest, KeepsTheConnectionForTheNextRequest)
 {
-    RawClient client(HTTP.BoundPort());
+    TLoopbackClient client(HTTP.BoundPort());
     client.Send(Request("GET", "/remoting/rest/TTestMethods/Reverse/ab", {}, false)
         + Request("GET", "/remoting/rest/TTestMethods/Reverse/cd"));
     auto both = client.ReadToEnd();
@@ -58,9 +58,9 @@ TEST_F(HTTPTest, KeepsTheConnectionForTheNextRequest)
 
 TEST_F(HTTPTest, CutsOffClientsThatHoldHalfARequestOrNothing)
 {
-    RawClient half(HTTP.BoundPort());
+    TLoopbackClient half(HTTP.BoundPort());
     half.Send("GET /remoting/rest/TTestMethods/Reverse/a HTTP/1.1\r\nHost: x\r\n");
-    RawClient silent(HTTP.BoundPort());
+    TLoopbackClient silent(HTTP.BoundPort());
     bool closed = false;
     EXPECT_EQ(half.ReadToEnd(&closed), "");
     EXPECT_TRUE(closed);
@@ -76,7 +76,7 @@ TEST_F(HTTPTest, StopClosesKeptConnectionsAndStartServesAgain)
     HTTP.ReadTimeout = std::chrono::seconds(30); // only Stop can end the kept connection now
     Server.Stop();
     Server.Start();
-    RawClient kept(HTTP.BoundPort());
+    TLoopbackClient kept(HTTP.BoundPort());
     kept.Send(Request("GET", "/remoting/rest/TTestMethods/Reverse/ab", {}, false));
     EXPECT_NE(kept.Read(20).find("HTTP/1.1 200"), std::string::npos);
     Server.Stop();
@@ -100,7 +100,7 @@ TEST_F(HTTPTest, ALongCallHoldsUpNoOtherConnectionOfItsEventLoop)
     } release;
     // A large body, as a call that takes long has.
     const std::string large(100 * 1024, 'x');
-    RawClient held(HTTP.BoundPort());
+    TLoopbackClient held(HTTP.BoundPort());
     held.Send(Request("POST", "/remoting/rest/TTestMethods/Hold", "[\"" + large + "\"]"));
     ASSERT_TRUE(Eventually([] { return TTestMethods::Holding == 1; }));
 
@@ -114,7 +114,7 @@ TEST_F(HTTPTest, ALongCallHoldsUpNoOtherConnectionOfItsEventLoop)
 // How a connection ended, seen from the client: cleanly, with a reset, or not yet (five seconds).
 enum class TEnd { Clean, Reset, Open };
 
-TEnd EndOf(RawClient& client, std::string* rest = nullptr)
+TEnd EndOf(TLoopbackClient& client, std::string* rest = nullptr)
 {
     char buffer[4096];
     for (;;) {
@@ -137,21 +137,21 @@ TEST_F(HTTPTest, StopAnswersRequestsInProgressAndClosesIdleConnectionsWithoutARe
         ~TRelease() { TTestMethods::ReleaseHeld(); }
     } release;
     const auto port = HTTP.BoundPort();
-    RawClient idle(port);
+    TLoopbackClient idle(port);
     idle.Send(Request("GET", "/remoting/rest/TTestMethods/Reverse/ab", {}, false));
     EXPECT_NE(idle.Read(20).find("HTTP/1.1 200"), std::string::npos);
-    RawClient running(port);
+    TLoopbackClient running(port);
     running.Send(
         Request("POST", "/remoting/rest/TTestMethods/Hold", "[\"" + std::string(100000, 'r') + "\"]", false));
     ASSERT_TRUE(Eventually([] { return TTestMethods::Holding == 1; }));
     const auto half = Request("GET", "/remoting/rest/TTestMethods/Reverse/cd", {}, false);
-    RawClient sending(port);
+    TLoopbackClient sending(port);
     sending.Send(half.substr(0, 30));
 
     std::thread stop([&] { Server.Stop(); });
     EXPECT_TRUE(Eventually([&] {
         try {
-            RawClient late(port);
+            TLoopbackClient late(port);
             return false;
         } catch (const std::exception&) {
             return true; // no longer accepting

@@ -2,13 +2,16 @@
 // TCP transport, its connection cap, and the HTTP service ending the connection of a refused request.
 
 #include "platform/remoting/Errors.h"
-#include "platform/remoting/tests/RawClient.h"
+#include "platform/remoting/tests/ReadFrame.h"
 #include "platform/remoting/tests/ServerFixture.h"
+#include "testkit/TLoopbackClient.h"
 
 #include <functional>
 
 namespace remoting::test {
 namespace {
+
+using testkit::TLoopbackClient;
 
 using namespace std::chrono_literals;
 using protocol::TFrameKind;
@@ -45,27 +48,27 @@ TEST_F(LimitsTest, AClientThatFallsSilentIsCutOffAndItsSessionFreed)
 {
     struct TCase {
         const char* name;
-        std::function<void(RawClient&)> start;
+        std::function<void(TLoopbackClient&)> start;
         std::chrono::milliseconds notBefore;
     };
     const TCase cases[] = {
-        { "connects and sends nothing", [](RawClient&) {}, 1700ms },
-        { "half a request", [](RawClient& c) { c.Send(WordsCall("a b").substr(0, 9)); }, 800ms },
+        { "connects and sends nothing", [](TLoopbackClient&) {}, 1700ms },
+        { "half a request", [](TLoopbackClient& c) { c.Send(WordsCall("a b").substr(0, 9)); }, 800ms },
         { "no answer to a call-back",
-            [](RawClient& c) {
+            [](TLoopbackClient& c) {
                 c.Send(WordsCall("a b"));
-                ASSERT_FALSE(c.ReadFrame().empty());
+                ASSERT_FALSE(ReadFrame(c).empty());
             },
             800ms },
         { "half an answer",
-            [](RawClient& c) {
+            [](TLoopbackClient& c) {
                 c.Send(WordsCall("a b"));
-                ASSERT_FALSE(c.ReadFrame().empty());
+                ASSERT_FALSE(ReadFrame(c).empty());
                 c.Send(AnswerFrame("true").substr(0, 6));
             },
             800ms },
         { "reads nothing of a big answer",
-            [](RawClient& c) {
+            [](TLoopbackClient& c) {
                 c.Send(TFrameWriter(TFrameKind::Call)
                            .ShortString("TTestMethods.Copy")
                            .U16(1)
@@ -76,7 +79,7 @@ TEST_F(LimitsTest, AClientThatFallsSilentIsCutOffAndItsSessionFreed)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RawClient client(TCP.BoundPort());
+        TLoopbackClient client(TCP.BoundPort());
         const auto since = std::chrono::steady_clock::now();
         c.start(client);
         ASSERT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 1; }));
@@ -97,21 +100,21 @@ TEST_F(LimitsTest, AClientThatFallsSilentIsCutOffAndItsSessionFreed)
 TEST_F(LimitsTest, AClientThatKeepsUpIsNotCutOff)
 {
     // Answers come within the read timeout, but the call as a whole takes longer: only silence counts.
-    RawClient client(TCP.BoundPort());
+    TLoopbackClient client(TCP.BoundPort());
     client.Send(WordsCall("a b c d e"));
     for (int word = 0; word < 5; ++word) {
-        ASSERT_FALSE(client.ReadFrame().empty()) << word;
+        ASSERT_FALSE(ReadFrame(client).empty()) << word;
         std::this_thread::sleep_for(150ms);
         client.Send(AnswerFrame("true"));
     }
-    auto result = client.ReadFrame();
+    auto result = ReadFrame(client);
     ASSERT_GT(result.size(), 4u);
     EXPECT_EQ(static_cast<TFrameKind>(result[4]), TFrameKind::Result);
 }
 
 // Sends `bytes` one at a time, 50 ms apart, and says whether the server closed the connection
 // before the last one; whatever it sent meanwhile is kept in `received`.
-bool CutOffWhileDripping(RawClient& client, const std::string& bytes, std::string* received = nullptr)
+bool CutOffWhileDripping(TLoopbackClient& client, const std::string& bytes, std::string* received = nullptr)
 {
     for (char byte : bytes) {
         if (::send(client.Handle(), &byte, 1, MSG_NOSIGNAL) != 1)
@@ -133,22 +136,22 @@ TEST_F(LimitsTest, TheReadTimeoutBoundsAWholeFrameNotSilence)
                           .Finish();
     {
         SCOPED_TRACE("a request");
-        RawClient client(TCP.BoundPort());
+        TLoopbackClient client(TCP.BoundPort());
         std::string received;
         EXPECT_TRUE(CutOffWhileDripping(client, call, &received));
         EXPECT_EQ(received, "");
     }
     {
         SCOPED_TRACE("a call-back's answer");
-        RawClient client(TCP.BoundPort());
+        TLoopbackClient client(TCP.BoundPort());
         client.Send(WordsCall("a b"));
-        ASSERT_FALSE(client.ReadFrame().empty());
+        ASSERT_FALSE(ReadFrame(client).empty());
         EXPECT_TRUE(CutOffWhileDripping(client, AnswerFrame(R"({"a long answer":"dripped"})")));
     }
     {
         SCOPED_TRACE("an answer read slowly");
         const std::size_t size = 32 << 20;
-        RawClient client(TCP.BoundPort());
+        TLoopbackClient client(TCP.BoundPort());
         client.Send(TFrameWriter(TFrameKind::Call)
                         .ShortString("TTestMethods.Copy")
                         .U16(1)
@@ -183,13 +186,13 @@ TEST_F(LimitsTest, ALargeFrameBeyondTheServersByteBudgetIsRefusedWithAClearError
             .Finish();
     };
     const auto large = copy(800 * 1024);
-    RawClient holding(TCP.BoundPort());
+    TLoopbackClient holding(TCP.BoundPort());
     holding.Send(large.substr(0, 1000)); // its frame's bytes are taken until it ends
     ASSERT_TRUE(Eventually([&] { return Server.Budget().Used() > 0; }));
 
-    RawClient refused(TCP.BoundPort());
+    TLoopbackClient refused(TCP.BoundPort());
     refused.Send(large);
-    const auto error = refused.ReadFrame();
+    const auto error = ReadFrame(refused);
     ASSERT_GT(error.size(), 5u);
     EXPECT_EQ(static_cast<TFrameKind>(error[4]), TFrameKind::Error);
     const auto message = protocol::ParseError(std::string_view(error).substr(5));
@@ -206,9 +209,9 @@ TEST_F(LimitsTest, ALargeFrameBeyondTheServersByteBudgetIsRefusedWithAClearError
     reverse->Parameters()[0].Value().SetWideString(u"small");
     EXPECT_NO_THROW(reverse->ExecuteUpdate());
     EXPECT_TRUE(Eventually([&] { return Server.Budget().Used() == 0; }));
-    RawClient served(TCP.BoundPort());
+    TLoopbackClient served(TCP.BoundPort());
     served.Send(large);
-    const auto result = served.ReadFrame();
+    const auto result = ReadFrame(served);
     ASSERT_GT(result.size(), 800u * 1024);
     EXPECT_EQ(static_cast<TFrameKind>(result[4]), TFrameKind::Result);
     EXPECT_TRUE(Eventually([&] { return Server.Budget().Used() == 0; }));
@@ -232,9 +235,9 @@ TEST_F(LimitsTest, ConnectionsBeyondTheCapAreRefusedWithAClearError)
         EXPECT_EQ(e.Message(), "The server is serving its limit of 2 connections; try again later");
     }
     // The refused connection is closed by the server, also when the client sends on and on.
-    RawClient refused(TCP.BoundPort());
+    TLoopbackClient refused(TCP.BoundPort());
     refused.Send(TFrameWriter(TFrameKind::Prepare).Bytes("TTestMethods.Reverse").Finish());
-    auto error = refused.ReadFrame();
+    auto error = ReadFrame(refused);
     ASSERT_GT(error.size(), 4u);
     EXPECT_EQ(static_cast<TFrameKind>(error[4]), TFrameKind::Error);
     bool closed = false;
@@ -283,7 +286,7 @@ TEST_F(HTTPLimitsTest, ARefusedRequestEndsTheConnection)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request.substr(0, 60));
         // A good request follows on the same connection: it is answered only if the connection lives.
-        RawClient client(HTTP.BoundPort());
+        TLoopbackClient client(HTTP.BoundPort());
         client.Send(c.request + Request("GET", path + "next", true));
         bool closed = false;
         auto answer = client.ReadToEnd(&closed);
@@ -302,11 +305,11 @@ TEST_F(HTTPLimitsTest, ALargeBodyBeyondTheServersByteBudgetIsRefusedWithAClearEr
     const auto post
         = "POST /remoting/rest/TTestMethods/Reverse HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
         + std::to_string(value.size() + 4) + "\r\n\r\n[\"" + value + "\"]";
-    RawClient holding(HTTP.BoundPort());
+    TLoopbackClient holding(HTTP.BoundPort());
     holding.Send(post.substr(0, 2000)); // its body's length is taken until it ends
     ASSERT_TRUE(Eventually([&] { return Server.Budget().Used() > 0; }));
 
-    RawClient refused(HTTP.BoundPort());
+    TLoopbackClient refused(HTTP.BoundPort());
     refused.Send(post);
     bool closed = false;
     const auto answer = refused.ReadToEnd(&closed);
@@ -318,7 +321,7 @@ TEST_F(HTTPLimitsTest, ALargeBodyBeyondTheServersByteBudgetIsRefusedWithAClearEr
 
     // Once the holder is cut off by the read timeout, the same request is served.
     EXPECT_TRUE(Eventually([&] { return Server.Budget().Used() == 0; }));
-    RawClient served(HTTP.BoundPort());
+    TLoopbackClient served(HTTP.BoundPort());
     served.Send(post);
     const auto result = served.Read(12);
     EXPECT_EQ(result, "HTTP/1.1 200");

@@ -2,15 +2,18 @@
 // protocol: one line each, read from standard error.
 
 #include "platform/remoting/Protocol.h"
-#include "platform/remoting/tests/RawClient.h"
+#include "platform/remoting/tests/ReadFrame.h"
 #include "platform/remoting/tests/ServerFixture.h"
 #include "platform/rtl/TLog.h"
+#include "testkit/TLoopbackClient.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace remoting::test {
 namespace {
+
+using testkit::TLoopbackClient;
 
 using ::testing::HasSubstr;
 
@@ -45,8 +48,8 @@ TEST_F(ServiceLogTest, ARefusedConnectionIsLogged)
     auto first = Connect();
     Command(*first, "TTestMethods.Reverse");
     ASSERT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 1; }));
-    RawClient refused(TCP.BoundPort());
-    refused.ReadFrame();
+    TLoopbackClient refused(TCP.BoundPort());
+    ReadFrame(refused);
     EXPECT_THAT(Log(),
         HasSubstr("Z tcp: connection refused: The server is serving its limit of 1 connections; try again "
                   "later\n"));
@@ -54,15 +57,15 @@ TEST_F(ServiceLogTest, ARefusedConnectionIsLogged)
 
 TEST_F(ServiceLogTest, AProtocolErrorIsLogged)
 {
-    RawClient client(TCP.BoundPort());
+    TLoopbackClient client(TCP.BoundPort());
     client.Send(std::string("\x7f\0\0\0\x01", 5));
-    client.ReadFrame();
+    ReadFrame(client);
     EXPECT_THAT(Log(), HasSubstr("Z tcp: protocol error: Frame of 2130706432 bytes exceeds the limit of "));
 }
 
 TEST_F(ServiceLogTest, ARefusedHTTPRequestIsLogged)
 {
-    RawClient client(HTTP.BoundPort());
+    TLoopbackClient client(HTTP.BoundPort());
     client.Send("GET / HTTP/1.1\r\nX-Big: " + std::string(9000, 'a') + "\r\n\r\n");
     client.ReadToEnd();
     EXPECT_THAT(Log(), HasSubstr("Z http: request refused with 431: "));

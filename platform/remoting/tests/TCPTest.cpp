@@ -1,7 +1,8 @@
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/TDSRESTPath.h"
-#include "platform/remoting/tests/RawClient.h"
+#include "platform/remoting/tests/ReadFrame.h"
 #include "platform/remoting/tests/ServerFixture.h"
+#include "testkit/TLoopbackClient.h"
 
 #include <atomic>
 #include <boost/json/serialize.hpp>
@@ -9,6 +10,8 @@
 
 namespace remoting::test {
 namespace {
+
+using testkit::TLoopbackClient;
 
 using namespace std::string_literals;
 using protocol::TFrameKind;
@@ -200,7 +203,7 @@ TEST_F(TCPTest, AClientLostInACallBackFreesItsSessionAndDisturbsNoOne)
     auto steady = Connect();
     EXPECT_EQ(Reverse(*steady, u"ab"), u"ba");
     {
-        RawClient lost(TCP.BoundPort());
+        TLoopbackClient lost(TCP.BoundPort());
         lost.Send(CallFrame("TTestMethods.Words", "a b c"));
         auto header = lost.Read(protocol::LengthSize + 1);
         ASSERT_EQ(header.size(), protocol::LengthSize + 1);
@@ -256,10 +259,10 @@ TEST_F(TCPTest, BadBytesGetAnErrorAndOnlyBrokenFramingClosesTheConnection)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        RawClient raw(TCP.BoundPort());
+        TLoopbackClient raw(TCP.BoundPort());
         raw.Send(c.bytes);
         TDSFrameDecoder decoder;
-        decoder.Feed(raw.ReadFrame());
+        decoder.Feed(ReadFrame(raw));
         auto frame = decoder.Next();
         ASSERT_TRUE(frame);
         ASSERT_EQ(frame->kind, TFrameKind::Error);
@@ -273,7 +276,7 @@ TEST_F(TCPTest, BadBytesGetAnErrorAndOnlyBrokenFramingClosesTheConnection)
             EXPECT_TRUE(closed);
         } else {
             raw.Send(TFrameWriter(TFrameKind::Prepare).Bytes("TTestMethods.Reverse").Finish());
-            const auto next = raw.ReadFrame();
+            const auto next = ReadFrame(raw);
             EXPECT_TRUE(next.size() > 4 && next[4] == static_cast<char>(TFrameKind::Signature)) << "closed";
         }
     }
@@ -310,13 +313,13 @@ TEST_F(TCPTest, ACallBacksErrorComesBackWholeAndABadAnswerIsRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        RawClient raw(TCP.BoundPort());
+        TLoopbackClient raw(TCP.BoundPort());
         raw.Send(words);
-        const auto callback = raw.ReadFrame();
+        const auto callback = ReadFrame(raw);
         ASSERT_TRUE(callback.size() > 4 && callback[4] == static_cast<char>(TFrameKind::Callback));
         raw.Send(c.answer);
         TDSFrameDecoder decoder;
-        decoder.Feed(raw.ReadFrame());
+        decoder.Feed(ReadFrame(raw));
         auto frame = decoder.Next();
         ASSERT_TRUE(frame);
         ASSERT_EQ(frame->kind, TFrameKind::Error);
@@ -324,14 +327,14 @@ TEST_F(TCPTest, ACallBacksErrorComesBackWholeAndABadAnswerIsRefused)
         EXPECT_EQ(error.className, c.className);
         EXPECT_TRUE(error.message.starts_with(c.message)) << error.message;
         raw.Send(TFrameWriter(TFrameKind::Prepare).Bytes("TTestMethods.Reverse").Finish());
-        const auto next = raw.ReadFrame();
+        const auto next = ReadFrame(raw);
         EXPECT_TRUE(next.size() > 4 && next[4] == static_cast<char>(TFrameKind::Signature)) << "closed";
     }
 }
 
 TEST_F(TCPTest, StopEndsListenerConnectionsAndSessionsPromptly)
 {
-    RawClient idle(TCP.BoundPort());
+    TLoopbackClient idle(TCP.BoundPort());
     auto busy = Connect();
     std::latch inCallBack(1);
     std::thread caller([&] {

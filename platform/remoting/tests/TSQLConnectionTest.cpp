@@ -2,8 +2,8 @@
 
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/tests/ServerFixture.h"
+#include "testkit/TSilentServer.h"
 
-#include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -96,25 +96,9 @@ TEST_F(TSQLConnectionServerTest, AServerThatIsNotThereFailsToOpen)
     EXPECT_FALSE(connection.Connected());
 }
 
-// Accepts connections on a loopback port and never says a word on them.
-class TSilentServer {
-public:
-    TSilentServer()
-    {
-        FAcceptor.open(boost::asio::ip::tcp::v4());
-        FAcceptor.bind({ boost::asio::ip::make_address("127.0.0.1"), 0 });
-        FAcceptor.listen(); // the system completes the handshake; nobody reads
-    }
-    std::uint16_t Port() const { return FAcceptor.local_endpoint().port(); }
-
-private:
-    boost::asio::io_context FIO;
-    boost::asio::ip::tcp::acceptor FAcceptor { FIO };
-};
-
 TEST(TSQLConnectionTimeoutTest, AServerThatNeverAnswersFailsTheCallOnceTheReadTimeoutRunsOut)
 {
-    TSilentServer silent;
+    testkit::TSilentServer silent;
     TSQLConnection connection;
     connection.DriverName = "Remoting";
     connection.SetParamValue("HostName", "127.0.0.1");

@@ -1,91 +1,46 @@
 #include "platform/webhost/tests/THostProcess.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <utility>
 
 namespace webhost::testing {
 
+namespace {
+
+testkit::TChildProcess::TOptions ErrorsInherited()
+{
+    testkit::TChildProcess::TOptions options;
+    options.errors = testkit::TChildProcess::TErrors::Inherited;
+    return options;
+}
+
+} // namespace
+
 THostProcess::THostProcess(const std::string& program, const std::vector<std::string>& arguments)
+    : THostProcess(program, arguments, ErrorsInherited())
+{ }
+
+THostProcess::THostProcess(const std::string& program, const std::vector<std::string>& arguments,
+    const testkit::TChildProcess::TOptions& options)
+    : FProcess(program, arguments, options)
 {
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    FPid = fork();
-    if (FPid == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        std::vector<char*> argv { const_cast<char*>(program.c_str()) };
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    FOut = pipeEnds[0];
-    const std::string line = ReadLine();
+    const std::string line = FProcess.ReadLine(std::chrono::seconds(60));
     const std::size_t colon = line.rfind(':');
-    if (FPid < 0 || colon == std::string::npos)
+    if (colon == std::string::npos)
         throw std::runtime_error("webhost did not start: '" + line + "'");
+    FBannerSize = std::min(line.size() + 1, FProcess.Out().size());
     FPort = static_cast<unsigned short>(std::stoi(line.substr(colon + 1)));
-}
-
-THostProcess::~THostProcess()
-{
-    if (FPid > 0)
-        Stop(SIGKILL);
-    if (FOut >= 0)
-        close(FOut);
-}
-
-std::string THostProcess::ReadLine()
-{
-    for (;;) {
-        if (const std::size_t end = FPending.find('\n'); end != std::string::npos) {
-            std::string line = FPending.substr(0, end);
-            FPending.erase(0, end + 1);
-            return line;
-        }
-        pollfd ready { FOut, POLLIN, 0 };
-        if (poll(&ready, 1, 60000) <= 0)
-            return std::exchange(FPending, {});
-        char buffer[4096];
-        const ssize_t count = read(FOut, buffer, sizeof buffer);
-        if (count <= 0)
-            return std::exchange(FPending, {});
-        FPending.append(buffer, static_cast<std::size_t>(count));
-    }
-}
-
-void THostProcess::Signal(int signal)
-{
-    if (FPid > 0)
-        kill(FPid, signal);
 }
 
 int THostProcess::Stop(int signal)
 {
-    if (FPid <= 0)
+    if (FProcess.Pid() <= 0)
         return -1;
     if (signal != 0)
-        kill(FPid, signal);
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(FOut, buffer, sizeof buffer)) > 0)
-        FPending.append(buffer, static_cast<std::size_t>(count));
-    FOutput = std::exchange(FPending, {});
-    int status = 0;
-    while (waitpid(FPid, &status, 0) < 0 && errno == EINTR) { }
-    FPid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        FProcess.Signal(signal);
+    const int code = FProcess.WaitForExit(std::chrono::seconds(60));
+    return code == -1 ? FProcess.Kill() : code;
 }
 
 std::string THostProcess::CopyProgramAs(const std::string& program, const std::string& name)

@@ -2,8 +2,8 @@
 // What a shutdown does to the clients in the middle of their requests, and what a burst of large
 // requests leaves behind in memory.
 
-#include "platform/webhost/tests/HttpClient.h"
 #include "platform/webhost/tests/THostProcess.h"
+#include "testkit/Fetch.h"
 
 #include <atomic>
 #include <boost/asio/connect.hpp>
@@ -23,6 +23,7 @@
 #include <thread>
 
 using namespace webhost::testing;
+using namespace testkit;
 using namespace std::chrono_literals;
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -157,10 +158,8 @@ TEST_F(WebHostLoadTest, SigtermAnswersTheRequestsUnderWayAndResetsNoClient)
 {
     // A request whose client has sent half of it when the signal comes, and (below) one inside the
     // extension.
-    asio::io_context halfIo;
-    tcp::socket half(halfIo);
-    half.connect({ asio::ip::make_address("127.0.0.1"), Host.Port() });
-    asio::write(half, asio::buffer(std::string("GET /echo/half HTTP/1.1\r\nHost: 127.0.0.1\r\n")));
+    TLoopbackClient half(Host.Port());
+    half.Send("GET /echo/half HTTP/1.1\r\nHost: 127.0.0.1\r\n");
 
     // 500 keep-alive clients, every one of them in the middle of its requests.
     constexpr int Clients = 500;
@@ -177,10 +176,8 @@ TEST_F(WebHostLoadTest, SigtermAnswersTheRequestsUnderWayAndResetsNoClient)
 
     Host.Signal(SIGTERM);
     std::this_thread::sleep_for(300ms);
-    asio::write(half, asio::buffer(std::string("\r\n")));
-    beast::flat_buffer buffer;
-    http::response<http::string_body> halfAnswer;
-    http::read(half, buffer, halfAnswer);
+    half.Send("\r\n");
+    const TResponse halfAnswer = half.ReadResponse();
     EXPECT_EQ(halfAnswer.body(), "GET|/echo/half|/echo/half|||");
     EXPECT_FALSE(halfAnswer.keep_alive());
 

@@ -1,17 +1,9 @@
 // The host and the web framework together, over loopback: a webhost process serving the test
 // extension.
 
-#include "platform/webhost/tests/HttpClient.h"
 #include "platform/webhost/tests/THostProcess.h"
+#include "testkit/Fetch.h"
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/read.hpp>
-#include <boost/beast/http/write.hpp>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -20,6 +12,7 @@
 #include <thread>
 
 using namespace webhost::testing;
+using namespace testkit;
 using namespace std::chrono_literals;
 namespace http = boost::beast::http;
 using ::testing::HasSubstr;
@@ -117,15 +110,10 @@ TEST_F(WebHostTest, RequestsGoThroughTheExtensionsPoolAndReturnPending)
 
 TEST_F(WebHostTest, AKeptAliveConnectionServesOneRequestAfterAnother)
 {
-    boost::asio::io_context ioc;
-    boost::asio::ip::tcp::socket socket(ioc);
-    socket.connect({ boost::asio::ip::make_address("127.0.0.1"), Host.Port() });
-    boost::beast::flat_buffer buffer;
+    TLoopbackClient client(Host.Port());
     for (const char* target : { "/echo/1", "/echo/2" }) {
-        http::request<http::string_body> request(http::verb::get, target, 11);
-        http::write(socket, request);
-        http::response<http::string_body> response;
-        http::read(socket, buffer, response);
+        client.Send(TRequest(http::verb::get, target, 11));
+        const TResponse response = client.ReadResponse();
         EXPECT_EQ(response.body(), std::string("GET|") + target + "|" + target + "|||");
         EXPECT_TRUE(response.keep_alive());
     }
@@ -133,32 +121,20 @@ TEST_F(WebHostTest, AKeptAliveConnectionServesOneRequestAfterAnother)
 
 TEST_F(WebHostTest, AHeadRequestGetsTheLengthWithoutTheBody)
 {
-    boost::asio::io_context ioc;
-    boost::asio::ip::tcp::socket socket(ioc);
-    socket.connect({ boost::asio::ip::make_address("127.0.0.1"), Host.Port() });
-    boost::beast::flat_buffer buffer;
-    http::write(socket, http::request<http::string_body>(http::verb::head, "/", 11));
-    http::response_parser<http::string_body> head;
-    head.skip(true);
-    http::read(socket, buffer, head);
-    EXPECT_EQ(head.get()[http::field::content_length], std::to_string(std::string("default page").size()));
+    TLoopbackClient client(Host.Port());
+    client.Send(TRequest(http::verb::head, "/", 11));
+    const TResponse head = client.ReadHead();
+    EXPECT_EQ(head[http::field::content_length], std::to_string(std::string("default page").size()));
     // A body sent after all would be read as the start of the next answer.
-    http::write(socket, http::request<http::string_body>(http::verb::get, "/echo/next", 11));
-    http::response<http::string_body> next;
-    http::read(socket, buffer, next);
-    EXPECT_EQ(next.body(), "GET|/echo/next|/echo/next|||");
+    client.Send(TRequest(http::verb::get, "/echo/next", 11));
+    EXPECT_EQ(client.ReadResponse().body(), "GET|/echo/next|/echo/next|||");
 }
 
 TEST_F(WebHostTest, AMalformedRequestIsAnsweredWithBadRequest)
 {
-    boost::asio::io_context ioc;
-    boost::asio::ip::tcp::socket socket(ioc);
-    socket.connect({ boost::asio::ip::make_address("127.0.0.1"), Host.Port() });
-    boost::asio::write(socket, boost::asio::buffer(std::string("GET / HTTP/1.1\r\nBad Header\r\n\r\n")));
-    boost::beast::flat_buffer buffer;
-    http::response<http::string_body> response;
-    http::read(socket, buffer, response);
-    EXPECT_EQ(response.result_int(), 400);
+    TLoopbackClient client(Host.Port());
+    client.Send("GET / HTTP/1.1\r\nBad Header\r\n\r\n");
+    EXPECT_EQ(client.ReadResponse().result_int(), 400);
 }
 
 TEST_F(WebHostTest, TerminateExtensionReturnsOnlyWhenTheWorkersHaveEnded)

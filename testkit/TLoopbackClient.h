@@ -1,0 +1,66 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace testkit {
+
+using TRequest = boost::beast::http::request<boost::beast::http::string_body>;
+using TResponse = boost::beast::http::response<boost::beast::http::string_body>;
+
+// A bare connection to a loopback port, for sending what no well-behaved client would and reading
+// exactly what comes back. Every read gives up after the timeout (five seconds unless told), so a
+// server that fails to answer fails the test instead of hanging it.
+class TLoopbackClient {
+public:
+    explicit TLoopbackClient(std::uint16_t port, const std::string& address = "127.0.0.1",
+        std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+    // Sends the bytes on a connection of its own and answers all that comes back until the server
+    // closes it or a read times out; `closed` says whether the server closed (or reset) it.
+    static std::string Exchange(std::uint16_t port, const std::string& bytes, bool* closed = nullptr);
+
+    void Send(const std::string& bytes);
+    // The request as Beast writes it, with no field added.
+    void Send(const TRequest& request);
+    // Ends the sending side, so that the server reads the end of the stream; reading goes on.
+    void ShutdownSend();
+
+    // Everything the server sends until it closes the connection (or a read times out).
+    std::string ReadToEnd(bool* closed = nullptr);
+    // What one read brings; empty at the end or after the timeout.
+    std::string ReadSome();
+    // Exactly count bytes, or fewer if the connection ends first.
+    std::string Read(std::size_t count);
+    // Reads until what has come holds the text, the connection ends or a read times out; all that has
+    // come, left unread for the next read.
+    std::string ReadUntil(const std::string& text);
+    // One whole HTTP response; throws if the connection ends or a read times out before it is complete.
+    TResponse ReadResponse();
+    // The head alone of the answer to a HEAD request, whatever length it names.
+    TResponse ReadHead();
+    // Without waiting: true once the server has closed (or reset) the connection; what it sent
+    // before is appended to `received`.
+    bool ClosedByPeer(std::string* received = nullptr);
+
+    int Handle() { return FSocket.native_handle(); }
+    void Close() { FSocket.close(); }
+
+private:
+    // Appends what one read brings to FPending; false at the end (closed set) or after the timeout.
+    bool Receive(bool* closed = nullptr);
+    std::string Take(std::size_t count);
+    TResponse ReadMessage(bool headOnly);
+
+    boost::asio::io_context FIO;
+    boost::asio::ip::tcp::socket FSocket { FIO };
+    std::chrono::milliseconds FTimeout;
+    std::string FPending; // received, not yet read
+};
+
+} // namespace testkit
