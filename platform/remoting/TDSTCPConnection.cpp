@@ -92,9 +92,11 @@ void TDSTCPConnection::Run() noexcept
         } catch (const rtl::Exception& e) {
             ReplyError(e.ClassName(), e.Message());
         } catch (const std::exception& e) {
-            ReplyError("Exception", e.what());
+            rtl::TLog::Write(std::string("tcp: call failed: ") + e.what());
+            EndAfterError("Exception", e.what());
         } catch (...) {
-            ReplyError("Exception", "Unknown error");
+            rtl::TLog::Write("tcp: call failed with an unknown error");
+            EndAfterError("Exception", "Unknown error");
         }
         FChannel->EndOfCall(); // the call's values are gone by now
     }
@@ -148,6 +150,14 @@ void TDSTCPConnection::Call(TDSSession& session, std::string_view body)
     auto result = FServer.Invoke(session, ref, args);
     args.clear();
     FChannel->WriteFrame(ResultFrame(std::move(result)));
+}
+
+// The last resort: what failed is none of the system's own errors, so nothing says the session's
+// objects are still sound. The client is told and the connection ends.
+void TDSTCPConnection::EndAfterError(std::string_view className, std::string_view message) noexcept
+{
+    ReplyError(className, message);
+    FChannel->MarkBroken();
 }
 
 void TDSTCPConnection::ReplyError(std::string_view className, std::string_view message) noexcept

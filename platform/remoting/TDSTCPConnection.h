@@ -30,6 +30,7 @@ private:
     void Prepare(std::string_view text);
     void Call(TDSSession& session, std::string_view body);
     void ReplyError(std::string_view className, std::string_view message) noexcept;
+    void EndAfterError(std::string_view className, std::string_view message) noexcept;
 
     TDSServer& FServer;
     std::unique_ptr<TDSChannel> FChannel;

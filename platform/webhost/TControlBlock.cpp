@@ -190,6 +190,15 @@ void TControlBlock::Returned(DWORD status)
         FSelf = shared_from_this();
 }
 
+void TControlBlock::Failed()
+{
+    std::unique_lock lock(FMutex);
+    FReturned = true;
+    FFailed = true;
+    FStatus = HSE_STATUS_ERROR;
+    CompleteLocked(lock);
+}
+
 void TControlBlock::DoneWithSession()
 {
     // Released when this call ends: the extension touches the block no more after this request.
@@ -216,6 +225,8 @@ TControlBlock::TResponse TControlBlock::BuildResponse() const
 {
     TResponse response;
     response.version(FRequest.version());
+    if (FFailed)
+        return FailureResponse(std::move(response));
     unsigned code
         = FEcb.dwHttpStatusCode >= 100 && FEcb.dwHttpStatusCode <= 999 ? FEcb.dwHttpStatusCode : 200;
     std::string_view reason;
@@ -248,6 +259,19 @@ TControlBlock::TResponse TControlBlock::BuildResponse() const
     response.keep_alive(FRequest.keep_alive() && FStatus != HSE_STATUS_ERROR);
     response.prepare_payload();
     // The answer to HEAD tells the length of the body it leaves out.
+    if (FRequest.method() == http::verb::head)
+        response.body().clear();
+    return response;
+}
+
+TControlBlock::TResponse TControlBlock::FailureResponse(TResponse response) const
+{
+    // What failed is not told: the log has it, and the client has no use for the extension's insides.
+    response.result(http::status::internal_server_error);
+    response.set(http::field::content_type, "application/json");
+    response.body() = R"({"error":"Internal server error: the extension failed"})";
+    response.keep_alive(false);
+    response.prepare_payload();
     if (FRequest.method() == http::verb::head)
         response.body().clear();
     return response;

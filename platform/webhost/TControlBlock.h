@@ -40,6 +40,9 @@ public:
     // Called once with what HttpExtensionProc returned. After HSE_STATUS_PENDING the block keeps
     // itself alive until the extension is done with the session.
     void Returned(DWORD status);
+    // Called instead of Returned when HttpExtensionProc threw: whatever the extension sent is
+    // dropped, and the client gets a 500 with a JSON error.
+    void Failed();
 
 private:
     static TControlBlock& From(HCONN connection) { return *static_cast<TControlBlock*>(connection); }
@@ -54,6 +57,7 @@ private:
     void DoneWithSession();
     void CompleteLocked(std::unique_lock<std::mutex>& lock);
     TResponse BuildResponse() const;
+    TResponse FailureResponse(TResponse response) const;
 
     TRequest FRequest;
     std::string FMethod, FPath, FQuery, FContentType;
@@ -67,6 +71,7 @@ private:
     bool FReturned = false;
     bool FDoneWithSession = false;
     bool FCompleted = false;
+    bool FFailed = false;
     DWORD FStatus = 0;
     bool FHeaderSent = false;
     std::string FStatusText, FHeaderText, FBody;

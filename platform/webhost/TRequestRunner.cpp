@@ -27,10 +27,12 @@ void TRequestRunner::Work()
 {
     while (const std::shared_ptr<TControlBlock> block = FQueue.Pop()) {
         // An extension is C code to the host, but a C++ one may still let an exception through:
-        // the request then ends as failed, and the thread serves the next one.
+        // the request then ends as failed, with a 500 to its client, and the thread serves the next one.
         DWORD status = HSE_STATUS_ERROR;
+        bool failed = true;
         try {
             status = FExtension.HttpExtensionProc(block->Ecb());
+            failed = false;
         } catch (const std::exception& e) {
             rtl::TLog::Write(std::string("webhost: the extension failed: ") + e.what());
         } catch (...) {
@@ -39,7 +41,10 @@ void TRequestRunner::Work()
         // Completing may fail too (out of memory, most likely); its client loses the connection
         // when the block goes.
         try {
-            block->Returned(status);
+            if (failed)
+                block->Failed();
+            else
+                block->Returned(status);
         } catch (const std::exception& e) {
             rtl::TLog::Write(std::string("webhost: request failed: ") + e.what());
         }

@@ -2,9 +2,11 @@
 // protocol: one line each, read from standard error.
 
 #include "platform/remoting/Protocol.h"
+#include "platform/remoting/TDSFrameDecoder.h"
 #include "platform/remoting/tests/ReadFrame.h"
 #include "platform/remoting/tests/ServerFixture.h"
 #include "platform/rtl/TLog.h"
+#include "testkit/Fetch.h"
 #include "testkit/TLoopbackClient.h"
 
 #include <gmock/gmock.h>
@@ -69,6 +71,72 @@ TEST_F(ServiceLogTest, ARefusedHTTPRequestIsLogged)
     client.Send("GET / HTTP/1.1\r\nX-Big: " + std::string(9000, 'a') + "\r\n\r\n");
     client.ReadToEnd();
     EXPECT_THAT(Log(), HasSubstr("Z http: request refused with 431: "));
+}
+
+// A method that fails with what none of the system's error classes is reaches the transports'
+// last-resort catch: its client is told, the log gets a line, and the server serves on.
+struct TForeignFailure {
+    const char* argument;
+    const char* message; // as the client is told it
+    const char* logged; // as the TCP transport logs it
+};
+constexpr TForeignFailure ForeignFailures[] = {
+    { "logic", "a fault of the method's own", "Z tcp: call failed: a fault of the method's own\n" },
+    { "int", "Unknown error", "Z tcp: call failed with an unknown error\n" },
+};
+
+TEST_F(ServiceLogTest, AForeignExceptionOverTCPEndsTheConnectionWithAnErrorFrame)
+{
+    std::vector<std::string> logged;
+    for (const auto& c : ForeignFailures) {
+        SCOPED_TRACE(c.argument);
+        TLoopbackClient raw(TCP.BoundPort());
+        raw.Send(protocol::TFrameWriter(protocol::TFrameKind::Call)
+                     .ShortString("TTestMethods.Throw")
+                     .U16(1)
+                     .Value(protocol::TValueKind::String, c.argument)
+                     .Finish());
+        TDSFrameDecoder decoder;
+        decoder.Feed(ReadFrame(raw));
+        const auto frame = decoder.Next();
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->kind, protocol::TFrameKind::Error);
+        const auto error = protocol::ParseError(frame->body);
+        EXPECT_EQ(error.className, "Exception");
+        EXPECT_EQ(error.message, c.message);
+        bool closed = false;
+        raw.ReadToEnd(&closed);
+        EXPECT_TRUE(closed);
+        logged.push_back(c.logged);
+    }
+    auto connection = Connect();
+    auto reverse = Command(*connection, "TTestMethods.Reverse");
+    reverse->Parameters()[0].Value().SetWideString(u"ok");
+    reverse->ExecuteUpdate();
+    EXPECT_EQ(reverse->Parameters()[1].Value().GetWideString(), u"ko");
+    const auto log = Log();
+    for (const auto& line : logged)
+        EXPECT_THAT(log, HasSubstr(line));
+}
+
+TEST_F(ServiceLogTest, AForeignExceptionOverRESTIsA500WithTheJSONError)
+{
+    std::vector<std::string> logged;
+    for (const auto& c : ForeignFailures) {
+        SCOPED_TRACE(c.argument);
+        const auto target = std::string("/remoting/rest/TTestMethods/Throw/") + c.argument;
+        const auto response = testkit::Get(HTTP.BoundPort(), target);
+        EXPECT_EQ(response.result_int(), 500);
+        EXPECT_EQ(response[boost::beast::http::field::content_type], "application/json");
+        EXPECT_EQ(response.body(), std::string(R"({"error":")") + c.message + R"("})");
+        logged.push_back("Z http: 500 for GET " + target + ": " + response.body() + "\n");
+    }
+    const auto answer = testkit::Get(HTTP.BoundPort(), "/remoting/rest/TTestMethods/Reverse/ok");
+    EXPECT_EQ(answer.result_int(), 200);
+    EXPECT_EQ(answer.body(), R"({"result":["ko"]})");
+    const auto log = Log();
+    for (const auto& line : logged)
+        EXPECT_THAT(log, HasSubstr(line));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <boost/json/serialize.hpp>
 #include <sstream>
+#include <stdexcept>
 
 namespace remoting::test {
 
@@ -19,6 +20,13 @@ boost::json::object TTestMethods::Describe(std::u16string_view value)
 std::u16string TTestMethods::Fail(std::u16string_view value)
 {
     throw rtl::EConvertError("'" + rtl::Utf16ToUtf8(value) + "' is not a valid integer value");
+}
+
+std::u16string TTestMethods::Throw(std::u16string_view what)
+{
+    if (what == u"int")
+        throw 42;
+    throw std::logic_error("a fault of the method's own");
 }
 
 std::unique_ptr<rtl::TMemoryStream> TTestMethods::Words(TDBXCallback* callback, rtl::TStream* stream)
@@ -81,6 +89,7 @@ const TDSClass& TTestMethods::Class()
                                     .Publish("Describe", &TTestMethods::Describe)
                                     .Publish("Echo", &TTestMethods::Echo)
                                     .Publish("Fail", &TTestMethods::Fail)
+                                    .Publish("Throw", &TTestMethods::Throw)
                                     .Publish("Calls", &TTestMethods::Calls)
                                     .Publish("Words", &TTestMethods::Words)
                                     .Publish("Copy", &TTestMethods::Copy)

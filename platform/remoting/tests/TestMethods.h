@@ -28,6 +28,9 @@ public:
     boost::json::object Describe(std::u16string_view value);
     boost::json::value Echo(const boost::json::value& value) { return value; }
     std::u16string Fail(std::u16string_view value);
+    // Fails with what none of the system's own error classes is: "logic" throws a std::logic_error,
+    // "int" throws an int.
+    std::u16string Throw(std::u16string_view what);
     // The number of calls this instance has served, this one included.
     std::u16string Calls() { return std::u16string(1, static_cast<char16_t>(u'0' + ++FCalls)); }
     // Calls back {"Word": w} for every space-separated word of the stream until an answer is false;

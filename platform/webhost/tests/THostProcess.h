@@ -27,6 +27,8 @@ public:
     void Signal(int signal) { FProcess.Signal(signal); }
     // What the process printed after its first line, once it has stopped.
     std::string Output() const { return FProcess.Out().substr(FBannerSize); }
+    // Its standard error so far, when the options gave it a pipe: the host's log.
+    const std::string& Errors() const { return FProcess.Err(); }
 
     // A copy of the program under another name, in a fresh folder of its own.
     static std::string CopyProgramAs(const std::string& program, const std::string& name);

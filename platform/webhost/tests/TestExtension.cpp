@@ -1,6 +1,7 @@
 // An extension for the host's tests, built on the web framework like a real one. Its module
 // echoes requests, raises on demand and has a slow action held by a gate; requests under
-// "/control/" bypass the framework and steer the gate or report what the entry points returned.
+// "/control/" bypass the framework and steer the gate or report what the entry points returned,
+// and those under "/throw/" throw out of the entry point itself.
 
 #include "platform/rtl/Exception.h"
 #include "platform/webapp/TISAPIApplication.h"
@@ -112,6 +113,11 @@ __attribute__((visibility("default"))) DWORD HttpExtensionProc(EXTENSION_CONTROL
     const std::string path = ecb->lpszPathInfo;
     if (path.starts_with("/control/"))
         return Control(*ecb, path.substr(9));
+    // Failures the framework would catch, thrown past it to the host.
+    if (path == "/throw/logic")
+        throw std::logic_error("a fault of the extension's own");
+    if (path == "/throw/int")
+        throw 42;
     const DWORD result = Application.HttpExtensionProc(ecb);
     (result == HSE_STATUS_PENDING          ? PendingResults
             : result == HSE_STATUS_SUCCESS ? SuccessResults

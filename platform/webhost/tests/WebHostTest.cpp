@@ -101,6 +101,46 @@ TEST_F(WebHostTest, AnExceptionInARequestGivesTheErrorPageWithItsClassAndMessage
     }
 }
 
+// The host's log on a pipe of its own, to be read once the host has stopped.
+class WebHostLogTest : public ::testing::Test {
+protected:
+    static testkit::TChildProcess::TOptions LogPiped()
+    {
+        testkit::TChildProcess::TOptions options;
+        options.errors = testkit::TChildProcess::TErrors::Pipe;
+        return options;
+    }
+
+    THostProcess Host { WEBHOST_PROGRAM, { TEST_EXTENSION, "--port", "0" }, LogPiped() };
+};
+
+TEST_F(WebHostLogTest, AnExceptionOutOfTheExtensionIsA500WithTheJSONErrorAndALogLine)
+{
+    struct TCase {
+        const char* Target;
+        const char* Logged;
+    };
+    const TCase cases[] = {
+        { "/throw/logic", "Z webhost: the extension failed: a fault of the extension's own\n" },
+        { "/throw/int", "Z webhost: the extension failed with an unknown error\n" },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Target);
+        TLoopbackClient client(Host.Port());
+        client.Send(TRequest(http::verb::get, c.Target, 11));
+        const TResponse response = client.ReadResponse();
+        EXPECT_EQ(response.result_int(), 500);
+        EXPECT_EQ(response[http::field::content_type], "application/json");
+        EXPECT_EQ(response.body(), R"({"error":"Internal server error: the extension failed"})");
+        EXPECT_FALSE(response.keep_alive());
+        // The worker that ran it serves the next request.
+        EXPECT_EQ(Get(Host.Port(), "/echo/after").body(), "GET|/echo/after|/echo/after|||");
+    }
+    EXPECT_EQ(Host.Stop(SIGTERM), 0);
+    for (const TCase& c : cases)
+        EXPECT_THAT(Host.Errors(), HasSubstr(c.Logged));
+}
+
 TEST_F(WebHostTest, RequestsGoThroughTheExtensionsPoolAndReturnPending)
 {
     for (int i = 0; i < 3; ++i)
