@@ -90,38 +90,56 @@ bool Alive(pid_t pid)
 
 } // namespace
 
+const std::string ReverseRequest = "GET /remoting/rest/TServerMethods/ReverseString/squeeze HTTP/1.1\r\n"
+                                   "Host: 127.0.0.1\r\nConnection: close\r\n\r\n";
+
+bool ReverseAnswered(const std::string& answer)
+{
+    return answer.starts_with("HTTP/1.1 200")
+        && answer.find(R"({"result":["ezeeuqs"]})") != std::string::npos;
+}
+
 std::vector<std::string> TDescriptorSqueeze::Run()
 {
-    std::vector<std::string> problems;
     rlimit before {};
     if (::prlimit(FServer, RLIMIT_NOFILE, nullptr, &before) != 0)
-        return { "descriptor squeeze: cannot read the server's descriptor limit" };
+        return { Problem("cannot read the server's descriptor limit") };
     rlimit squeezed = before;
     squeezed.rlim_cur = OpenDescriptors(FServer) + 16;
     if (::prlimit(FServer, RLIMIT_NOFILE, &squeezed, nullptr) != 0)
-        return { "descriptor squeeze: cannot lower the server's descriptor limit" };
+        return { Problem("cannot lower the server's descriptor limit") };
+    auto problems = Squeezed();
+    ::prlimit(FServer, RLIMIT_NOFILE, &before, nullptr);
+    return problems;
+}
 
-    const std::string request = "GET /remoting/rest/TServerMethods/ReverseString/squeeze HTTP/1.1\r\n"
-                                "Host: 127.0.0.1\r\nConnection: close\r\n\r\n";
+std::vector<std::string> TDescriptorSqueeze::Squeezed()
+{
+    std::vector<std::string> problems;
     std::vector<std::unique_ptr<TSocket>> crowd;
     for (int i = 0; i < 60; ++i)
-        crowd.push_back(std::make_unique<TSocket>(FTcpPort));
+        crowd.push_back(std::make_unique<TSocket>(FTcpPort.value_or(FHttpPort)));
     TSocket firstWaiting(FHttpPort), secondWaiting(FHttpPort);
-    if (!firstWaiting.Send(request) || !secondWaiting.Send(request))
-        problems.push_back("descriptor squeeze: could not send the waiting HTTP requests");
+    if (!firstWaiting.Send(ReverseRequest) || !secondWaiting.Send(ReverseRequest))
+        problems.push_back(Problem("could not send the waiting HTTP requests"));
     std::this_thread::sleep_for(1500ms); // the server keeps failing to accept meanwhile
     if (!Alive(FServer))
-        problems.push_back("descriptor squeeze: the server died while out of descriptors");
+        problems.push_back(Problem("the server died while out of descriptors"));
     crowd.clear();
 
-    for (auto* waiting : { &firstWaiting, &secondWaiting }) {
-        const auto answer = waiting->ReadToEnd(10s);
-        if (!answer.starts_with("HTTP/1.1 200")
-            || answer.find(R"({"result":["ezeeuqs"]})") == std::string::npos)
-            problems.push_back("descriptor squeeze: a waiting HTTP request got \"" + answer.substr(0, 60)
-                + "\" once descriptors were free");
-    }
-    TSocket fresh(FTcpPort);
+    for (auto* waiting : { &firstWaiting, &secondWaiting })
+        if (const auto answer = waiting->ReadToEnd(10s); !ReverseAnswered(answer))
+            problems.push_back(Problem(
+                "a waiting HTTP request got \"" + answer.substr(0, 60) + "\" once descriptors were free"));
+    if (FTcpPort ? !ServesTCPCall() : !ServesHTTPCall())
+        problems.push_back(Problem(std::string("a new ") + (FTcpPort ? "TCP" : "HTTP")
+            + " call was not served once descriptors were free"));
+    return problems;
+}
+
+bool TDescriptorSqueeze::ServesTCPCall()
+{
+    TSocket fresh(*FTcpPort);
     fresh.Send(TFrameWriter(TFrameKind::Call)
                    .ShortString("TServerMethods.ReverseString")
                    .U16(1)
@@ -129,11 +147,14 @@ std::vector<std::string> TDescriptorSqueeze::Run()
                    .Finish());
     // Result frame: length, kind 4, value kind 1, length 5, "niaga".
     const auto result = fresh.ReadToEnd(2s);
-    if (result.size() < 15 || result[4] != static_cast<char>(TFrameKind::Result)
-        || result.substr(10, 5) != "niaga")
-        problems.push_back("descriptor squeeze: a new TCP call was not served once descriptors were free");
-    ::prlimit(FServer, RLIMIT_NOFILE, &before, nullptr);
-    return problems;
+    return result.size() >= 15 && result[4] == static_cast<char>(TFrameKind::Result)
+        && result.substr(10, 5) == "niaga";
+}
+
+bool TDescriptorSqueeze::ServesHTTPCall()
+{
+    TSocket fresh(FHttpPort);
+    return fresh.Send(ReverseRequest) && ReverseAnswered(fresh.ReadToEnd(2s));
 }
 
 } // namespace soak

@@ -218,7 +218,11 @@ int TSoak::Run()
 
     std::vector<std::string> squeezeProblems;
     if (FOptions.squeeze) {
-        squeezeProblems = TDescriptorSqueeze(wordserver.Pid(), wordserver.Port(0), wordserver.Port(1)).Run();
+        squeezeProblems
+            = TDescriptorSqueeze("wordserver", wordserver.Pid(), wordserver.Port(1), wordserver.Port(0))
+                  .Run();
+        for (auto& problem : TDescriptorSqueeze("webhost", webhost.Pid(), webhost.Port(0)).Run())
+            squeezeProblems.push_back(std::move(problem));
         for (const auto& problem : squeezeProblems)
             std::printf("soak: %s\n", problem.c_str());
     }
