@@ -15,11 +15,13 @@ bool TDSHTTPWebDispatcher::DispatchRequest(webapp::TWebRequest& request, webapp:
         // The mapping reads the arguments from the path as the client escaped it.
         const std::string target
             = request.RawPathInfo() + (request.Query().empty() ? "" : "?" + request.Query());
-        const remoting::TDSHTTPResponse answer
-            = FRest.Dispatch({ request.Method(), target, request.Content() });
+        // The mapping frees the body once it has read the arguments: a large call then holds its
+        // request no longer than it needs to.
+        std::string body = request.TakeContent();
+        remoting::TDSHTTPResponse answer = FRest.Dispatch({ request.Method(), target, body, &body });
         response.SetStatusCode(static_cast<int>(answer.status));
         response.SetContentType(answer.contentType);
-        response.SetContent(answer.body);
+        response.SetContent(std::move(answer.body));
         if (!answer.allow.empty())
             response.SetCustomHeader("Allow", answer.allow);
     } catch (const std::exception&) {

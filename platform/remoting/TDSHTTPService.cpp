@@ -318,13 +318,14 @@ private:
     }
 
     // On the loop or on a worker; no exception may leave it.
-    TDSHTTPResponse AnswerTo(const http::request<http::string_body>& req) const noexcept
+    // The body is freed once the arguments are read from it.
+    TDSHTTPResponse AnswerTo(http::request<http::string_body>& req) const noexcept
     {
         // The last resort: whatever a request makes fail, its client gets an answer and the event loop
         // goes on.
         try {
             TDSHTTPRequest request { std::string_view(req.method_string()),
-                ::net::THTTPPolicy::OriginForm(std::string_view(req.target())), req.body() };
+                ::net::THTTPPolicy::OriginForm(std::string_view(req.target())), req.body(), &req.body() };
             if (req.method() == http::verb::get && FShared.pages)
                 if (auto page
                     = FShared.pages->find(std::string(request.target.substr(0, request.target.find('?'))));

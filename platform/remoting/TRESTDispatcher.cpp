@@ -90,7 +90,9 @@ TDSValue FromBody(TValueKind kind, boost::json::value& element)
         if (!element.is_string())
             throw rtl::EArgumentException("A string argument must be a JSON string");
         const auto& text = element.get_string();
-        return TDSValue::String(rtl::Utf8ToUtf16({ text.data(), text.size() }));
+        auto value = TDSValue::String(rtl::Utf8ToUtf16({ text.data(), text.size() }));
+        element = nullptr; // its UTF-8 is not needed any more
+        return value;
     }
     return TDSValue::JSON(std::move(element));
 }
@@ -105,6 +107,8 @@ std::vector<TDSValue> Arguments(
         if (!IsUtf8(request.body))
             throw EProtocolError("The body of a POST is not valid UTF-8");
         auto body = protocol::ParseJSON(request.body);
+        if (request.bodyStorage)
+            std::string().swap(*request.bodyStorage);
         if (!body.is_array())
             throw EProtocolError("The body of a POST must be a JSON array of arguments");
         bodyArgs = std::move(body.get_array());
@@ -122,13 +126,27 @@ std::vector<TDSValue> Arguments(
     return args;
 }
 
-boost::json::value ResultJSON(TDSValue& result)
+// {"result":[<result>]}. Each form of a string result is freed as soon as the next is made, so that
+// a large one is held twice at most, not four times.
+std::string ResultText(TDSValue result)
 {
-    if (result.kind == TValueKind::String)
-        return boost::json::string(rtl::Utf16ToUtf8(result.string));
-    if (result.kind == TValueKind::JSON)
-        return std::move(result.json);
-    return nullptr;
+    if (result.kind != TValueKind::String) {
+        boost::json::object body;
+        auto& results = body["result"].emplace_array();
+        results.push_back(result.kind == TValueKind::JSON ? std::move(result.json) : nullptr);
+        result.json = nullptr;
+        return JSONText(body);
+    }
+    auto bytes = rtl::Utf16ToUtf8(result.string);
+    std::u16string().swap(result.string);
+    auto quoted = boost::json::serialize(boost::json::string_view(bytes.data(), bytes.size()));
+    std::string().swap(bytes);
+    constexpr std::string_view kHead = R"({"result":[)", kTail = "]}";
+    std::string text;
+    text.reserve(kHead.size() + quoted.size() + kTail.size());
+    text.append(kHead).append(quoted).append(kTail);
+    std::string().swap(quoted);
+    return EscapeLoneSurrogates(std::move(text));
 }
 
 } // namespace
@@ -181,9 +199,8 @@ TDSHTTPResponse TRESTDispatcher::Run(const TDSHTTPRequest& request) const
     } catch (...) {
         return Error(500, "Unknown error");
     }
-    boost::json::object body;
-    body["result"] = boost::json::array { ResultJSON(result) };
-    return { 200, "application/json", JSONText(body), {} };
+    args.clear();
+    return { 200, "application/json", ResultText(std::move(result)), {} };
 }
 
 } // namespace remoting

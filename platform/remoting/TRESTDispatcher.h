@@ -11,6 +11,9 @@ struct TDSHTTPRequest {
     std::string_view method; // "GET", "POST", ...
     std::string_view target; // path with an optional query
     std::string_view body;
+    // The string behind body, if the caller lets it go: the dispatcher frees it once it has read
+    // the arguments, so that a large call does not hold its request while it runs and answers.
+    std::string* bodyStorage { nullptr };
 };
 
 struct TDSHTTPResponse {

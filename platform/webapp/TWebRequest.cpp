@@ -48,7 +48,9 @@ const std::string& TWebRequest::Content()
 {
     if (FContent)
         return *FContent;
-    std::string content(reinterpret_cast<const char*>(FEcb.lpbData), FEcb.cbAvailable);
+    std::string content;
+    content.reserve(FEcb.cbTotalBytes); // known and bounded by the server: no growing by halves
+    content.assign(reinterpret_cast<const char*>(FEcb.lpbData), FEcb.cbAvailable);
     char buffer[16 * 1024];
     while (content.size() < FEcb.cbTotalBytes) {
         DWORD size = sizeof buffer;
@@ -60,6 +62,13 @@ const std::string& TWebRequest::Content()
     }
     FContent = std::move(content);
     return *FContent;
+}
+
+std::string TWebRequest::TakeContent()
+{
+    std::string content = std::move(const_cast<std::string&>(Content()));
+    FContent = std::string();
+    return content;
 }
 
 std::string TWebRequest::GetFieldByName(const std::string& name) const

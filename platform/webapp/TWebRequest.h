@@ -26,6 +26,9 @@ public:
 
     // The whole body; the first call reads what the server has not handed over yet.
     const std::string& Content();
+    // The whole body, handed over, for a caller that wants its memory back before the request ends;
+    // Content() is empty from then on.
+    std::string TakeContent();
     // A request header by its name ("Content-Type", "Accept"); empty if the request has none.
     std::string GetFieldByName(const std::string& name) const;
     // Any server variable; nullopt if the server has no such variable.

@@ -52,6 +52,9 @@ TControlBlock::TControlBlock(TRequest request, const TConnection& connection, TC
     FillVariables(connection);
 
     std::string& body = FRequest.body();
+    FBodySize = body.size();
+    if (FBodySize > PreloadSize)
+        FPreload.assign(body, 0, PreloadSize);
     FEcb.cbSize = sizeof(FEcb);
     FEcb.dwVersion = HSE_VERSION;
     FEcb.ConnID = this;
@@ -62,7 +65,7 @@ TControlBlock::TControlBlock(TRequest request, const TConnection& connection, TC
     FEcb.lpszPathTranslated = FVariables["PATH_TRANSLATED"].data();
     FEcb.cbTotalBytes = static_cast<DWORD>(body.size());
     FEcb.cbAvailable = static_cast<DWORD>(std::min(body.size(), PreloadSize));
-    FEcb.lpbData = reinterpret_cast<std::uint8_t*>(body.data());
+    FEcb.lpbData = reinterpret_cast<std::uint8_t*>(FPreload.empty() ? body.data() : FPreload.data());
     FEcb.lpszContentType = FContentType.data();
     FEcb.GetServerVariable = &TControlBlock::GetServerVariable;
     FEcb.WriteClient = &TControlBlock::WriteClient;
@@ -144,10 +147,14 @@ BOOL TControlBlock::ReadClient(HCONN connection, void* buffer, DWORD* size)
         return FALSE;
     TControlBlock& self = From(connection);
     const std::lock_guard lock(self.FMutex);
-    const std::string& body = self.FRequest.body();
-    const std::size_t count = std::min<std::size_t>(*size, body.size() - self.FReadOffset);
-    std::memcpy(buffer, body.data() + self.FReadOffset, count);
+    std::string& body = self.FRequest.body();
+    const std::size_t count = std::min<std::size_t>(*size, self.FBodySize - self.FReadOffset);
+    if (count > 0)
+        std::memcpy(buffer, body.data() + self.FReadOffset, count);
     self.FReadOffset += count;
+    // All handed over: the extension has its own copy now.
+    if (self.FReadOffset == self.FBodySize && !self.FPreload.empty())
+        std::string().swap(body);
     *size = static_cast<DWORD>(count);
     return TRUE;
 }
@@ -221,7 +228,7 @@ void TControlBlock::CompleteLocked(std::unique_lock<std::mutex>& lock)
     FOnComplete(std::move(response));
 }
 
-TControlBlock::TResponse TControlBlock::BuildResponse() const
+TControlBlock::TResponse TControlBlock::BuildResponse()
 {
     TResponse response;
     response.version(FRequest.version());
@@ -255,7 +262,7 @@ TControlBlock::TResponse TControlBlock::BuildResponse() const
     }
     // The whole body is at hand, so its length is known: the host frames the message itself.
     response.erase(http::field::transfer_encoding);
-    response.body() = FBody;
+    response.body() = std::move(FBody); // built once, at completion
     response.keep_alive(FRequest.keep_alive() && FStatus != HSE_STATUS_ERROR);
     response.prepare_payload();
     // The answer to HEAD tells the length of the body it leaves out.

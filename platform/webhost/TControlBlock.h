@@ -56,7 +56,7 @@ private:
     void SendHeader(const char* status, const char* headers);
     void DoneWithSession();
     void CompleteLocked(std::unique_lock<std::mutex>& lock);
-    TResponse BuildResponse() const;
+    TResponse BuildResponse();
     TResponse FailureResponse(TResponse response) const;
 
     TRequest FRequest;
@@ -64,6 +64,10 @@ private:
     std::map<std::string, std::string> FVariables;
     EXTENSION_CONTROL_BLOCK FEcb {};
     std::size_t FReadOffset = 0;
+    std::size_t FBodySize = 0;
+    // The first PreloadSize bytes of a larger body, which lpbData shows for the whole request while
+    // the body itself goes once ReadClient has handed all of it over.
+    std::string FPreload;
     TCompletion FOnComplete;
 
     std::mutex FMutex; // the response and the completion state are written from extension threads
