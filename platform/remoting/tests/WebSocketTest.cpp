@@ -8,7 +8,9 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <chrono>
 #include <optional>
+#include <stdexcept>
 
 namespace remoting::test {
 namespace {
@@ -20,7 +22,8 @@ using boost::asio::ip::tcp;
 using protocol::TFrameKind;
 using protocol::TValueKind;
 
-// A WebSocket client of the protocol over loopback; every read gives up after five seconds.
+// A WebSocket client of the protocol over loopback; the handshake and every read give up after five
+// seconds.
 class TWebSocketClient {
 public:
     // Connects and shakes hands; the answer's status when the server refuses the upgrade.
@@ -28,15 +31,14 @@ public:
         const std::string& path = "/remoting/ws", const std::string& host = {})
     {
         FSocket.next_layer().connect({ boost::asio::ip::make_address("127.0.0.1"), port });
-        timeval timeout { 5, 0 };
-        ::setsockopt(FSocket.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         FSocket.set_option(websocket::stream_base::decorator([origin](websocket::request_type& req) {
             if (origin)
                 req.set(http::field::origin, *origin);
         }));
         websocket::response_type res;
-        beast::error_code ec;
-        FSocket.handshake(res, host.empty() ? "127.0.0.1:" + std::to_string(port) : host, path, ec);
+        const auto hostField = host.empty() ? "127.0.0.1:" + std::to_string(port) : host;
+        const auto ec
+            = Within5Seconds([&](auto done) { FSocket.async_handshake(res, hostField, path, done); });
         FSocket.binary(true);
         if (ec)
             return res.result_int();
@@ -55,9 +57,7 @@ public:
     std::optional<std::string> Receive()
     {
         beast::flat_buffer buffer;
-        beast::error_code ec;
-        FSocket.read(buffer, ec);
-        if (ec)
+        if (Within5Seconds([&](auto done) { FSocket.async_read(buffer, done); }))
             return std::nullopt;
         return beast::buffers_to_string(buffer.data());
     }
@@ -92,6 +92,23 @@ public:
     }
 
 private:
+    // Runs one asynchronous operation, started by start(done), to its end; throws if it has not ended
+    // within five seconds, so that a server that fails to answer fails the test instead of hanging it.
+    // (A blocking read would not do: it waits again after the socket's own receive timeout.)
+    template<class Start> beast::error_code Within5Seconds(Start&& start)
+    {
+        std::optional<beast::error_code> result;
+        start([&](beast::error_code ec, auto&&...) { result = ec; });
+        FIO.restart();
+        FIO.run_for(std::chrono::seconds(5));
+        if (result)
+            return *result;
+        FSocket.next_layer().close();
+        FIO.restart();
+        FIO.run();
+        throw std::runtime_error("no answer from the server within five seconds");
+    }
+
     boost::asio::io_context FIO;
     websocket::stream<tcp::socket> FSocket { FIO };
 };
