@@ -101,6 +101,8 @@ TEST_F(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
             "{\"error\":\"" },
         { "invalid UTF-8 to TransformString", post(transform, "[\"\xff\"]"), "HTTP/1.1 400 ",
             "{\"error\":\"" },
+        { "invalid UTF-8 in the path, quoted back", Request("GET", "/remoting/res\xff/x", true),
+            "HTTP/1.1 404 ", R"({"error":"Path \"/remoting/res\\xFF/x\" is not under)" },
         { "lone surrogate escapes, as REST answers them", post(reverse, R"(["\ude00\ud83d"])"),
             "HTTP/1.1 200 ", "{\"result\":[\"\xF0\x9F\x98\x80\"]}" },
         { "a verb other than GET and POST", Request("DELETE", reverse + "/x", true), "HTTP/1.1 405 ",

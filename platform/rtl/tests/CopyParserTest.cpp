@@ -80,15 +80,17 @@ TEST(CopyParserTest, EveryByteEndsAWordOrNotWhereverTheWordLies)
     const auto isWordPart = [](unsigned char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     };
-    // No line feeds: the word lies 0, 4080 and 4088 bytes into the buffer.
+    // Line feeds before it put the word 0, 4080 and 4088 bytes into the buffer.
     for (const std::size_t offset : { 0, 4080, 4088 }) {
         for (int c = 0x21; c <= 0xFF; ++c) {
             const auto byte = static_cast<char>(c);
-            const std::string word = std::string("ab") + byte + "cd";
+            std::string word = "ab";
+            word += byte;
+            word += "cd";
             const auto parsed = ParseAll(std::string(offset, '\n') + word + "\n");
             const std::vector<std::string> expected = isWordPart(static_cast<unsigned char>(c))
                 ? std::vector<std::string> { word }
-                : std::vector<std::string> { "ab", "[" + std::string(1, byte) + "]", "cd" };
+                : std::vector<std::string> { "ab", std::string { '[', byte, ']' }, "cd" };
             EXPECT_EQ(parsed.tokens, expected) << "byte " << c << " at " << offset;
         }
     }
