@@ -66,7 +66,8 @@ const std::string& TWebRequest::Content()
 
 std::string TWebRequest::TakeContent()
 {
-    std::string content = std::move(const_cast<std::string&>(Content()));
+    Content();
+    std::string content = std::move(*FContent);
     FContent = std::string();
     return content;
 }
