@@ -4,6 +4,16 @@
 
 namespace remoting {
 
+TDSByteBudget::TDSByteBudget(std::size_t limit)
+    : FLimit(limit)
+{
+    // Blocks of a megabyte and more get pages of their own, unmapped as soon as they are freed. Left
+    // to itself the allocator raises this threshold after the first large block goes, and the blocks
+    // of a large call (the growing parts of its JSON and UTF-16) then stay at the top of the
+    // workers' arenas, which no trim hands back.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(LargeBlockSize));
+}
+
 bool TDSByteBudget::TryTake(std::size_t bytes)
 {
     auto used = FUsed.load();

@@ -361,7 +361,10 @@ private:
             FShared.accessLog->Write({ FRemoteAddress, FRequestLine.method, FRequestLine.target,
                 FRequestLine.version, FResponse.result_int(), FResponse.body().size() });
         const bool keepAlive = FResponse.keep_alive();
-        FResponse = {}; // the request and the answer are done with: give their bytes back
+        // The request and the answer are done with: give their bytes back. Assigning an empty
+        // message would not: a string moved from a short one keeps its buffer.
+        std::string().swap(FResponse.body());
+        FResponse = {};
         FParser.reset();
         GiveBack();
         if (ec)

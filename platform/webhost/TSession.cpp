@@ -240,6 +240,9 @@ void TSession::Release()
 {
     // The request is done: its memory goes now, not when the next request comes.
     FSerializer.reset();
+    // Assigning an empty message alone would keep the body's buffer: a string moved from a short
+    // one keeps its own.
+    std::string().swap(FResponse.body());
     FResponse = {};
     FTicket.reset();
     if (std::exchange(FLarge, false))

@@ -1,6 +1,10 @@
 #include "platform/remoting/tests/ServerFixture.h"
 #include "testkit/TLoopbackClient.h"
 
+#include <fstream>
+#include <memory>
+#include <vector>
+
 namespace remoting::test {
 namespace {
 
@@ -174,6 +178,51 @@ TEST_F(HTTPTest, AnswersMalformedRequestsWithAnError)
     auto reply = Exchange("NONSENSE\r\n\r\n");
     EXPECT_TRUE(reply.starts_with("HTTP/1.1 400 ")) << reply;
     EXPECT_TRUE(BodyOf(reply).starts_with(R"({"error":"Malformed HTTP request)")) << reply;
+}
+
+// The resident size of this process, which runs the server.
+std::size_t ResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:"))
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+// Large calls whose clients keep their connections, idle after the answers: the service goes back
+// to within 10 % + 10 MB of its idle size in a few seconds, though no connection closes.
+TEST_F(HTTPTest, MemoryGoesBackWhileClientsKeepIdleConnections)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep freed memory on purpose";
+#endif
+    Server.Stop();
+    HTTP.ReadTimeout = std::chrono::seconds(30); // the kept connections stay for the whole test
+    Server.Start();
+    constexpr int Clients = 4;
+    const std::string target = "/remoting/rest/TTestMethods/Reverse";
+    std::vector<std::unique_ptr<TLoopbackClient>> clients;
+    for (int i = 0; i < Clients; ++i) {
+        clients.push_back(std::make_unique<TLoopbackClient>(HTTP.BoundPort()));
+        clients.back()->Send(Request("POST", target, R"(["warm"])", false));
+        ASSERT_EQ(clients.back()->ReadResponse().result_int(), 200);
+    }
+    const auto call = Request("POST", target, "[\"" + std::string(16 << 20, 'r') + "\"]", false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::size_t idle = ResidentBytes();
+
+    for (auto& client : clients)
+        client->Send(call);
+    for (auto& client : clients) {
+        const auto answer = client->ReadResponse();
+        ASSERT_EQ(answer.result_int(), 200);
+        ASSERT_TRUE(answer.keep_alive());
+    }
+    const std::size_t peak = ResidentBytes();
+    const std::size_t allowed = idle + idle / 10 + 10 * 1024 * 1024;
+    EXPECT_TRUE(Eventually([&] { return ResidentBytes() <= allowed; }, std::chrono::seconds(5)))
+        << "idle " << idle << ", peak " << peak << ", now " << ResidentBytes() << " bytes";
 }
 
 } // namespace

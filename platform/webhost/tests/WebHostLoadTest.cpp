@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace webhost::testing;
 using namespace testkit;
@@ -149,6 +150,18 @@ std::size_t ResidentBytes(pid_t pid)
 
 class WebHostLoadTest : public ::testing::Test {
 protected:
+    // Waits a few seconds at most for the host to be back within 10 % + 10 MB of its idle size.
+    void ExpectBackToIdle(std::size_t idle, std::size_t peak)
+    {
+        const std::size_t allowed = idle + idle / 10 + 10 * 1024 * 1024;
+        std::size_t after = ResidentBytes(Host.Pid());
+        for (int i = 0; i < 50 && after > allowed; ++i) {
+            std::this_thread::sleep_for(100ms);
+            after = ResidentBytes(Host.Pid());
+        }
+        EXPECT_LE(after, allowed) << "idle " << idle << ", peak " << peak << " bytes";
+    }
+
     THostProcess Host { WEBHOST_PROGRAM, { TEST_EXTENSION, "--port", "0" } };
 };
 
@@ -216,11 +229,32 @@ TEST_F(WebHostLoadTest, MemoryGoesBackAfterBurstsOfLargeRequests)
         ASSERT_EQ(tally.Failures, 0);
         peak = std::max(peak, ResidentBytes(Host.Pid()));
     }
-    const std::size_t allowed = idle + idle / 10 + 10 * 1024 * 1024;
-    std::size_t after = ResidentBytes(Host.Pid());
-    for (int i = 0; i < 50 && after > allowed; ++i) {
-        std::this_thread::sleep_for(100ms);
-        after = ResidentBytes(Host.Pid());
+    ExpectBackToIdle(idle, peak);
+}
+
+// The same while the clients keep their connections, idle after their answers: what a kept
+// connection holds between requests is small.
+TEST_F(WebHostLoadTest, MemoryGoesBackWhileClientsKeepIdleConnections)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep freed memory on purpose";
+#endif
+    constexpr int Clients = 16;
+    std::vector<std::unique_ptr<TLoopbackClient>> clients;
+    for (int i = 0; i < Clients; ++i) {
+        clients.push_back(std::make_unique<TLoopbackClient>(Host.Port()));
+        clients.back()->Send(Request(http::verb::get, "/echo/warm"));
+        ASSERT_EQ(clients.back()->ReadResponse().result_int(), 200);
     }
-    EXPECT_LE(after, allowed) << "idle " << idle << ", peak " << peak << " bytes";
+    const std::size_t idle = ResidentBytes(Host.Pid());
+
+    const auto request = Request(http::verb::post, "/echo/large", std::string(2 * 1024 * 1024, 'm'));
+    for (auto& client : clients)
+        client->Send(request);
+    for (auto& client : clients) {
+        const auto answer = client->ReadResponse();
+        ASSERT_EQ(answer.result_int(), 200);
+        ASSERT_TRUE(answer.keep_alive());
+    }
+    ExpectBackToIdle(idle, ResidentBytes(Host.Pid()));
 }
