@@ -1,5 +1,6 @@
 #include "platform/remoting/TDSHTTPService.h"
 
+#include "platform/net/TEventLoops.h"
 #include "platform/net/THTTPPolicy.h"
 #include "platform/net/TListenerSetup.h"
 #include "platform/net/TUtf8.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -25,6 +25,7 @@
 #include <list>
 #include <malloc.h>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace remoting {
@@ -58,22 +59,6 @@ TDSHTTPResponse JSONError(unsigned status, const std::string& message)
 
 // Requests with bodies up to this size are answered on the event loop itself.
 constexpr std::size_t InlineBodyLimit = 64 * 1024;
-
-// Runs a loop until it is stopped. A handler that throws is the last thing that may fail: it is
-// logged and the loop goes on serving its other connections.
-void RunLoop(net::io_context& loop)
-{
-    for (;;) {
-        try {
-            loop.run();
-            return;
-        } catch (const std::exception& e) {
-            rtl::TLog::Write(std::string("http: event loop: ") + e.what());
-        } catch (...) {
-            rtl::TLog::Write("http: event loop: unknown error");
-        }
-    }
-}
 
 } // namespace
 
@@ -423,8 +408,7 @@ private:
 // that a connection never needs a lock or a strand.
 class THTTPListener : public std::enable_shared_from_this<THTTPListener> {
 public:
-    THTTPListener(
-        tcp::acceptor acceptor, std::vector<std::unique_ptr<net::io_context>>& loops, THTTPShared& shared)
+    THTTPListener(tcp::acceptor acceptor, const ::net::TEventLoops& loops, THTTPShared& shared)
         : FAcceptor(std::move(acceptor))
         , FRetry(FAcceptor.get_executor())
         , FLoops(loops)
@@ -433,10 +417,10 @@ public:
 
     void DoAccept()
     {
-        FNext = (FNext + 1) % FLoops.size();
+        FNext = (FNext + 1) % FLoops.Count();
         try {
             FAcceptor.async_accept(
-                *FLoops[FNext], beast::bind_front_handler(&THTTPListener::OnAccept, shared_from_this()));
+                FLoops[FNext], beast::bind_front_handler(&THTTPListener::OnAccept, shared_from_this()));
         } catch (const std::exception& e) {
             rtl::TLog::Write(std::string("http: accept: ") + e.what());
             DoRetry();
@@ -451,8 +435,8 @@ public:
         beast::error_code ec;
         FAcceptor.non_blocking(true, ec);
         for (;;) {
-            FNext = (FNext + 1) % FLoops.size();
-            tcp::socket socket(*FLoops[FNext]);
+            FNext = (FNext + 1) % FLoops.Count();
+            tcp::socket socket(FLoops[FNext]);
             if (FAcceptor.accept(socket, ec))
                 break;
             Serve(std::move(socket));
@@ -497,7 +481,7 @@ private:
 
     tcp::acceptor FAcceptor;
     net::steady_timer FRetry;
-    std::vector<std::unique_ptr<net::io_context>>& FLoops;
+    const ::net::TEventLoops& FLoops;
     THTTPShared& FShared;
     std::size_t FNext { 0 };
 };
@@ -518,78 +502,61 @@ TDSHTTPService::~TDSHTTPService()
 void TDSHTTPService::Start()
 {
     std::lock_guard lock(FLock);
-    if (!FLoops.empty())
+    if (FLoops)
         return;
     FDispatcher.RESTContext = RESTContext;
     auto count = ThreadCount ? ThreadCount : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    std::vector<std::unique_ptr<net::io_context>> loops;
-    beast::error_code ec;
+    std::unique_ptr<::net::TEventLoops> loops;
     try {
-        for (unsigned i = 0; i < count; ++i) {
-            loops.push_back(std::make_unique<net::io_context>(1));
-            // A loop sets up its reactor (three descriptors) for its first socket; done here, the
-            // failure is Start's, not that of an accept when descriptors have run out.
-            tcp::socket setUp(*loops.back());
-        }
+        loops = std::make_unique<::net::TEventLoops>(count, "http: event loop");
     } catch (const boost::system::system_error& e) {
         throw ESocketError("Could not set up the HTTP service's event loops: " + e.code().message());
     }
+    beast::error_code ec;
     auto address = net::ip::make_address(BindAddress, ec);
     if (ec)
         throw ESocketError("Invalid bind address \"" + BindAddress + "\": " + ec.message());
     tcp::endpoint endpoint(address, HttpPort);
-    tcp::acceptor acceptor(*loops.front());
+    tcp::acceptor acceptor((*loops)[0]);
     if (auto failure = ::net::TListenerSetup::Listen(acceptor, endpoint))
         throw ESocketError(::net::TListenerSetup::Message(failure, HttpPort));
     FBoundPort = acceptor.local_endpoint().port();
     FLoops = std::move(loops);
     FWorkers = std::make_unique<net::thread_pool>(std::max(1u, WorkerThreads));
     FShared = std::make_unique<THTTPShared>(
-        FDispatcher, FServer.Budget(), *FWorkers, ReadTimeout, FLoops.size(), AccessLog.get());
+        FDispatcher, FServer.Budget(), *FWorkers, ReadTimeout, FLoops->Count(), AccessLog.get());
     FWebSockets = std::make_unique<TDSWebSocketConnections>(FServer);
     FWebSockets->IdleTimeout = WebSocketIdleTimeout;
     FWebSockets->ReadTimeout = ReadTimeout;
     FShared->webSockets = { FWebSockets.get(), WebSocketPath, OriginPolicy, MaxWebSocketConnections };
     FShared->pages = &FPages;
-    FListener = std::make_shared<THTTPListener>(std::move(acceptor), FLoops, *FShared);
+    FListener = std::make_shared<THTTPListener>(std::move(acceptor), *FLoops, *FShared);
     FListener->DoAccept();
-    for (auto& loop : FLoops) {
-        // Keep a loop running while it has no connection yet.
-        FWork.push_back(std::make_unique<TWorkGuard>(loop->get_executor()));
-        FThreads.emplace_back([raw = loop.get()] { RunLoop(*raw); });
-    }
+    FLoops->Start();
 }
 
 void TDSHTTPService::Stop()
 {
     std::lock_guard lock(FLock);
-    if (FLoops.empty())
+    if (!FLoops)
         return;
     // Stop accepting, close the connections that wait for a request, answer those in the middle of
     // one; give them the read timeout to finish, and a moment to close.
     FShared->stopping = true;
-    net::post(*FLoops.front(), [listener = FListener] { listener->Close(); });
-    for (std::size_t i = 0; i < FLoops.size(); ++i)
-        net::post(*FLoops[i], [shared = FShared.get(), i] {
+    net::post((*FLoops)[0], [listener = FListener] { listener->Close(); });
+    for (std::size_t i = 0; i < FLoops->Count(); ++i)
+        net::post((*FLoops)[i], [shared = FShared.get(), i] {
             for (auto* session : shared->sessions[i])
                 session->Drain();
         });
     FShared->WaitAllClosed(ReadTimeout + std::chrono::seconds(3));
     FWebSockets->StopAll(); // after the sessions, none of which can hand over a connection now
-    for (auto& loop : FLoops)
-        loop->stop();
-    for (auto& thread : FThreads)
-        thread.join();
-    FThreads.clear();
+    FLoops->Stop();
     // A method still running finishes before its loop goes; what it posts back is freed with the loop.
     FWorkers->join();
-    FWork.clear();
     FListener.reset();
-    // The first loop holds the listener, whose pending accept holds a socket of another loop: free it
-    // first. Freeing a loop frees the handlers still queued on it, and with them every session.
-    for (auto& loop : FLoops)
-        loop.reset();
-    FLoops.clear();
+    // Freeing the loops frees the handlers still queued on them, and with them every session.
+    FLoops.reset();
     FShared.reset();
     FWorkers.reset();
     FWebSockets.reset();

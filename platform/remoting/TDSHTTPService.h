@@ -5,8 +5,6 @@
 #include "platform/remoting/TRESTDispatcher.h"
 #include "platform/rtl/TAccessLog.h"
 
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <cstdint>
@@ -14,8 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+namespace net {
+class TEventLoops;
+}
 
 namespace remoting {
 
@@ -69,15 +70,12 @@ private:
     TDSServer& FServer;
     TRESTDispatcher FDispatcher;
     mutable std::mutex FLock;
-    using TWorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
-    std::vector<std::unique_ptr<boost::asio::io_context>> FLoops; // one per thread
-    std::vector<std::unique_ptr<TWorkGuard>> FWork;
+    std::unique_ptr<::net::TEventLoops> FLoops;
     std::unique_ptr<boost::asio::thread_pool> FWorkers;
     std::map<std::string, TDSHTTPResponse> FPages;
     std::unique_ptr<TDSWebSocketConnections> FWebSockets;
     std::unique_ptr<THTTPShared> FShared;
     std::shared_ptr<THTTPListener> FListener;
-    std::vector<std::thread> FThreads;
     std::uint16_t FBoundPort { 0 };
 };
 

@@ -1,5 +1,6 @@
 #include "platform/remoting/TDSTCPServerTransport.h"
 
+#include "platform/net/TEventLoops.h"
 #include "platform/net/THTTPPolicy.h"
 #include "platform/net/TListenerSetup.h"
 #include "platform/remoting/Errors.h"
@@ -145,17 +146,7 @@ std::size_t TDSTCPServerTransport::ConnectionCount() const
 
 void TDSTCPServerTransport::RunListener() noexcept
 {
-    // A handler that throws is logged and the listener goes on: no client may end the server.
-    for (;;) {
-        try {
-            FIO.run();
-            return;
-        } catch (const std::exception& e) {
-            rtl::TLog::Write(std::string("tcp: listener: ") + e.what());
-        } catch (...) {
-            rtl::TLog::Write("tcp: listener: unknown error");
-        }
-    }
+    ::net::TEventLoops::RunGuarded(FIO, "tcp: listener");
 }
 
 void TDSTCPServerTransport::DoAccept()

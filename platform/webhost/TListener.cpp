@@ -16,7 +16,7 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 TListener::TListener(
-    const TEventLoops& loops, const tcp::endpoint& endpoint, const TSession::TContext& context)
+    const net::TEventLoops& loops, const tcp::endpoint& endpoint, const TSession::TContext& context)
     : FLoops(loops)
     , FAcceptor(loops[0])
     , FRetry(FAcceptor.get_executor())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/webhost/TEventLoops.h"
+#include "platform/net/TEventLoops.h"
 #include "platform/webhost/TSession.h"
 
 #include <boost/asio/io_context.hpp>
@@ -14,7 +14,7 @@ namespace webhost {
 // turn, starting a session for each.
 class TListener : public std::enable_shared_from_this<TListener> {
 public:
-    TListener(const TEventLoops& loops, const boost::asio::ip::tcp::endpoint& endpoint,
+    TListener(const net::TEventLoops& loops, const boost::asio::ip::tcp::endpoint& endpoint,
         const TSession::TContext& context);
 
     void Run();
@@ -25,7 +25,7 @@ private:
     void DoAccept();
     void OnAccept(boost::beast::error_code ec, boost::asio::ip::tcp::socket socket);
 
-    const TEventLoops& FLoops;
+    const net::TEventLoops& FLoops;
     std::size_t FNext = 0;
     boost::asio::ip::tcp::acceptor FAcceptor;
     boost::asio::steady_timer FRetry;

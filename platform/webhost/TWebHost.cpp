@@ -11,7 +11,7 @@ TWebHost::TWebHost(const std::string& extensionPath, const std::string& address,
     std::shared_ptr<rtl::TAccessLog> accessLog)
     : FAccessLog(std::move(accessLog))
     , FExtension(std::make_unique<TExtension>(extensionPath))
-    , FLoops(IoThreadCount)
+    , FLoops(IoThreadCount, "webhost: event loop")
     , FMemory(FLoops[0])
     , FRunner(*FExtension)
     , FListener(

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/net/TEventLoops.h"
 #include "platform/rtl/TAccessLog.h"
-#include "platform/webhost/TEventLoops.h"
 #include "platform/webhost/TExtension.h"
 #include "platform/webhost/TListener.h"
 #include "platform/webhost/TMemoryTrim.h"
@@ -50,7 +50,7 @@ private:
     std::shared_ptr<rtl::TAccessLog> FAccessLog;
     std::unique_ptr<TExtension> FExtension;
     TSessionSet FSessions;
-    TEventLoops FLoops;
+    net::TEventLoops FLoops;
     // Made with the host, so that a stop signal that comes before Run waits for it instead of ending
     // the process.
     boost::asio::signal_set FSignals { FLoops[0], SIGINT, SIGTERM };
