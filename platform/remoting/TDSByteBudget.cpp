@@ -24,6 +24,13 @@ bool TDSByteBudget::TryTake(std::size_t bytes)
     return true;
 }
 
+std::string TDSByteBudget::NoRoomFor(std::string_view what, std::size_t bytes) const
+{
+    return "The server has no room now for a " + std::string(what) + " of " + std::to_string(bytes)
+        + " bytes: other large requests and answers hold " + std::to_string(Used()) + " of its "
+        + std::to_string(Limit()) + " bytes; try again later";
+}
+
 void TDSByteBudget::Take(std::size_t bytes)
 {
     FUsed += bytes;

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace remoting {
 
@@ -26,6 +28,8 @@ public:
 
     // Takes the bytes if they fit; false if they would pass the limit.
     bool TryTake(std::size_t bytes);
+    // What a client is told when TryTake refuses its `what` ("frame", "body") of this many bytes.
+    std::string NoRoomFor(std::string_view what, std::size_t bytes) const;
     // Takes the bytes whether they fit or not: an answer already made must still go out.
     void Take(std::size_t bytes);
     void Give(std::size_t bytes);

@@ -131,9 +131,7 @@ void TDSFrameChannel::TakeBudgetFor(std::size_t length)
 {
     if (!FBudget->TryTake(length)) {
         FBroken = true;
-        throw EServerBusy("The server has no room now for a frame of " + std::to_string(length)
-            + " bytes: other large requests and answers hold " + std::to_string(FBudget->Used()) + " of its "
-            + std::to_string(FBudget->Limit()) + " bytes; try again later");
+        throw EServerBusy(FBudget->NoRoomFor("frame", length));
     }
     FHeld += length;
     FCounted = true;

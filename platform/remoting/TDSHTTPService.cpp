@@ -201,12 +201,7 @@ private:
         if (const auto length = FParser->content_length();
             length && *length > TDSByteBudget::SmallFrameSize && *length <= protocol::MaxFrameSize) {
             if (!FShared.budget.TryTake(*length))
-                return Answer(11, false,
-                    JSONError(503,
-                        "The server has no room now for a body of " + std::to_string(*length)
-                            + " bytes: other large requests and answers hold "
-                            + std::to_string(FShared.budget.Used()) + " of its "
-                            + std::to_string(FShared.budget.Limit()) + " bytes; try again later"));
+                return Answer(11, false, JSONError(503, FShared.budget.NoRoomFor("body", *length)));
             FHeld = *length;
         }
         http::async_read(

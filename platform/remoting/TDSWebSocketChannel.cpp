@@ -121,9 +121,7 @@ void TDSWebSocketChannel::Fail(const boost::system::error_code& ec)
 void TDSWebSocketChannel::TakeBudgetFor(std::size_t length)
 {
     if (!FBudget->TryTake(length))
-        throw EServerBusy("The server has no room now for a frame of " + std::to_string(length)
-            + " bytes: other large requests and answers hold " + std::to_string(FBudget->Used()) + " of its "
-            + std::to_string(FBudget->Limit()) + " bytes; try again later");
+        throw EServerBusy(FBudget->NoRoomFor("frame", length));
     FHeld += length;
 }
 
