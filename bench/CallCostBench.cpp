@@ -208,7 +208,6 @@ template<class TKind> TMakeClient Clients(std::uint16_t port, std::size_t payloa
 
 int main()
 {
-    mallopt(M_ARENA_MAX, 8); // as wordserver does
     try {
         const TProcessMemory self;
         std::string lines;

@@ -5,15 +5,10 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <malloc.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
-    // Every connection has a thread of its own, and the allocator would give each of up to eight per
-    // core an arena that keeps its free memory: a burst of connections would leave tens of
-    // megabytes behind. Eight arenas serve as fast.
-    mallopt(M_ARENA_MAX, 8);
     wordserver::TConsoleOptions options;
     if (const auto exit = wordserver::ParseArguments(argc, argv, options)) {
         std::fputs(exit->text.c_str(), exit->code == 0 ? stdout : stderr);

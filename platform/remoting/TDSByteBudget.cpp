@@ -1,5 +1,7 @@
 #include "platform/remoting/TDSByteBudget.h"
 
+#include "platform/net/TAllocatorPolicy.h"
+
 #include <malloc.h>
 
 namespace remoting {
@@ -7,11 +9,9 @@ namespace remoting {
 TDSByteBudget::TDSByteBudget(std::size_t limit)
     : FLimit(limit)
 {
-    // Blocks of a megabyte and more get pages of their own, unmapped as soon as they are freed. Left
-    // to itself the allocator raises this threshold after the first large block goes, and the blocks
-    // of a large call (the growing parts of its JSON and UTF-16) then stay at the top of the
-    // workers' arenas, which no trim hands back.
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(LargeBlockSize));
+    // The server's budget is made with it: the trims at its Give hand memory back only under the
+    // servers' allocator policy.
+    ::net::TAllocatorPolicy::Apply();
 }
 
 bool TDSByteBudget::TryTake(std::size_t bytes)

@@ -17,8 +17,6 @@ class TDSByteBudget {
 public:
     // Frames up to this size are not counted.
     static constexpr std::size_t SmallFrameSize = 64 * 1024;
-    // Blocks from this size on are mapped on their own (see the constructor).
-    static constexpr std::size_t LargeBlockSize = 1024 * 1024;
 
     explicit TDSByteBudget(std::size_t limit);
 

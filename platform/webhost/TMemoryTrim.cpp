@@ -1,5 +1,7 @@
 #include "platform/webhost/TMemoryTrim.h"
 
+#include "platform/net/TAllocatorPolicy.h"
+
 #include <boost/asio/post.hpp>
 #include <malloc.h>
 
@@ -8,8 +10,7 @@ namespace webhost {
 TMemoryTrim::TMemoryTrim(boost::asio::io_context& loop)
     : FTimer(loop)
 {
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(LargeSize));
-    mallopt(M_ARENA_MAX, 8);
+    net::TAllocatorPolicy::Apply();
 }
 
 void TMemoryTrim::Schedule()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/TAllocatorPolicy.h"
+
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -8,13 +10,12 @@
 namespace webhost {
 
 // Hands the memory of large requests back to the system. Made once per process, as the host starts:
-// it sets the allocator so that blocks of a megabyte and more get pages of their own, unmapped as
-// soon as they are freed (a fixed threshold also keeps the allocator from raising it after the first
-// large block goes), and at most eight arenas. The smaller blocks that a large request leaves in the
-// arenas are given back by a trim a little after it ends.
+// it applies the servers' allocator policy (net::TAllocatorPolicy), under which large blocks go back
+// as soon as they are freed; the smaller blocks that a large request leaves in the arenas are given
+// back by a trim a little after it ends.
 class TMemoryTrim {
 public:
-    static constexpr std::size_t LargeSize = 1024 * 1024;
+    static constexpr std::size_t LargeSize = net::TAllocatorPolicy::LargeBlockSize;
     static constexpr std::chrono::milliseconds Delay { 500 };
 
     explicit TMemoryTrim(boost::asio::io_context& loop);
