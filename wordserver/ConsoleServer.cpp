@@ -1,5 +1,6 @@
 #include "wordserver/ConsoleServer.h"
 
+#include "platform/net/TAllocatorPolicy.h"
 #include "platform/net/TDescriptorLimit.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TLog.h"
@@ -135,8 +136,9 @@ void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
 {
     TStopSignals signals; // before the server's threads exist, so that they inherit the mask
     const auto descriptors = net::TDescriptorLimit::RaiseToHard();
+    net::TAllocatorPolicy::Apply();
     TServerSettings settings { options.ports, options.bindAddress,
-        options.accessLog.empty() ? nullptr : std::make_shared<rtl::TAccessLog>(options.accessLog),
+        options.accessLog.empty() ? nullptr : std::make_shared<net::TAccessLog>(options.accessLog),
         SplitOrigins(options.allowOrigins) };
     auto container = std::make_unique<TServerContainer3>(settings);
     auto& server = container->DSServer1;

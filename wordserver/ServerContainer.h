@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/net/TAccessLog.h"
 #include "platform/remoting/TDSHTTPService.h"
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSServerClass.h"
 #include "platform/remoting/TDSTCPServerTransport.h"
-#include "platform/rtl/TAccessLog.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,7 +25,7 @@ struct TServerPorts {
 struct TServerSettings {
     TServerPorts ports;
     std::string bindAddress { "0.0.0.0" };
-    std::shared_ptr<rtl::TAccessLog> accessLog {};
+    std::shared_ptr<net::TAccessLog> accessLog {};
     std::vector<std::string> allowedOrigins {}; // besides its own, whose pages may open WebSockets
 };
 

@@ -12,12 +12,17 @@ namespace net {
 //   hands back;
 // - at most eight arenas: each thread would otherwise get one (up to eight per core) that keeps its
 //   free memory, and a burst of connections would leave tens of megabytes behind. Eight serve as fast.
-// The setting is the process's: every server applies it as it is made.
+// The setting is the process's: a server's main() applies it once, before it serves (and so does a
+// test that measures what a server hands back).
 class TAllocatorPolicy {
 public:
     static constexpr std::size_t LargeBlockSize = 1024 * 1024;
 
     static void Apply() noexcept;
+    // Hands the free memory at the top of the allocator's arenas back to the system: called when the
+    // last large request, or the last connection, has gone. One trim at a time; a call while another
+    // runs returns at once, since that one hands back the same memory.
+    static void Trim() noexcept;
 };
 
 } // namespace net

@@ -11,6 +11,10 @@ public:
     // Out of descriptors, accept fails at once: a listener waits this long before it tries again.
     static constexpr std::chrono::milliseconds AcceptRetryDelay { 50 };
 
+    // What a client is told of a fault of ours, whose text goes to the log and not on the wire.
+    static constexpr std::string_view InternalError = "Internal server error";
+    static constexpr std::string_view InternalErrorBody = R"({"error":"Internal server error"})";
+
     // A client whose request was refused (a bad verb, path, escape or size) is not trusted with the
     // connection any longer: every 4xx but 404 ends it.
     static bool EndsConnection(unsigned status);

@@ -2,17 +2,11 @@
 
 #include "platform/net/TAllocatorPolicy.h"
 
-#include <malloc.h>
-
 namespace remoting {
 
 TDSByteBudget::TDSByteBudget(std::size_t limit)
     : FLimit(limit)
-{
-    // The server's budget is made with it: the trims at its Give hand memory back only under the
-    // servers' allocator policy.
-    ::net::TAllocatorPolicy::Apply();
-}
+{ }
 
 bool TDSByteBudget::TryTake(std::size_t bytes)
 {
@@ -41,9 +35,7 @@ void TDSByteBudget::Give(std::size_t bytes)
     if (FUsed.fetch_sub(bytes) != bytes)
         return;
     // The large blocks sit free in the allocator's arenas now, which would keep them for good.
-    std::unique_lock lock(FTrimLock, std::try_to_lock);
-    if (lock)
-        malloc_trim(0);
+    net::TAllocatorPolicy::Trim();
 }
 
 } // namespace remoting

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -12,7 +11,8 @@ namespace remoting {
 // them) and of large answers being written, so that many clients sending or refusing to read large
 // frames at once cannot take all the memory. Small frames are not counted: each connection holds
 // at most one at a time. When the last large bytes are given back, the allocator hands its free
-// memory back to the system, so that the process returns to its idle size after a burst.
+// memory back to the system (net::TAllocatorPolicy::Trim), so that the process returns to its idle
+// size after a burst.
 class TDSByteBudget {
 public:
     // Frames up to this size are not counted.
@@ -59,7 +59,6 @@ public:
 private:
     std::atomic<std::size_t> FLimit;
     std::atomic<std::size_t> FUsed { 0 };
-    std::mutex FTrimLock; // one trim at a time
 };
 
 } // namespace remoting

@@ -1,5 +1,6 @@
 #include "platform/remoting/TDSHTTPService.h"
 
+#include "platform/net/TAllocatorPolicy.h"
 #include "platform/net/TEventLoops.h"
 #include "platform/net/THTTPPolicy.h"
 #include "platform/net/TListenerSetup.h"
@@ -23,7 +24,6 @@
 #include <boost/json/serialize.hpp>
 #include <condition_variable>
 #include <list>
-#include <malloc.h>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -68,7 +68,7 @@ class THTTPSession;
 // on their loop's thread; the count of live sessions is for Stop, which waits for it to reach zero.
 struct THTTPShared {
     THTTPShared(const TRESTDispatcher& dispatcher, TDSByteBudget& budget, net::thread_pool& workers,
-        std::chrono::milliseconds timeout, std::size_t loops, rtl::TAccessLog* accessLog)
+        std::chrono::milliseconds timeout, std::size_t loops, ::net::TAccessLog* accessLog)
         : dispatcher(dispatcher)
         , budget(budget)
         , workers(workers)
@@ -101,7 +101,7 @@ struct THTTPShared {
         }
         // What the connections allocated sits free in the allocator's arenas, which would keep it;
         // with the last one gone, give it back to the system.
-        malloc_trim(0);
+        ::net::TAllocatorPolicy::Trim();
     }
     bool WaitAllClosed(std::chrono::milliseconds patience)
     {
@@ -113,7 +113,7 @@ struct THTTPShared {
     TDSByteBudget& budget;
     net::thread_pool& workers;
     const std::chrono::milliseconds timeout;
-    rtl::TAccessLog* const accessLog; // owned by the service, which outlives its sessions
+    ::net::TAccessLog* const accessLog; // owned by the service, which outlives its sessions
     std::atomic<bool> stopping { false };
     std::vector<std::list<THTTPSession*>> sessions; // one list per event loop
     std::mutex liveLock;
@@ -319,7 +319,7 @@ private:
         } catch (...) {
             rtl::TLog::Write("http: request failed with an unknown error");
         }
-        return { 500, "application/json", R"({"error":"Internal server error"})", {} };
+        return { 500, "application/json", std::string(::net::THTTPPolicy::InternalErrorBody), {} };
     }
 
     void Answer(unsigned version, bool keepAlive, TDSHTTPResponse answer)

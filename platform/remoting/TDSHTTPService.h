@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/net/TAccessLog.h"
 #include "platform/remoting/TDSOriginPolicy.h"
 #include "platform/remoting/TDSTransport.h"
 #include "platform/remoting/TRESTDispatcher.h"
-#include "platform/rtl/TAccessLog.h"
 
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
@@ -52,7 +52,7 @@ public:
     std::chrono::milliseconds ReadTimeout { std::chrono::seconds(30) };
     unsigned ThreadCount { 0 }; // event loops; 0: one per core, at most 8
     unsigned WorkerThreads { 32 }; // methods running at once; more requests wait for a worker
-    std::shared_ptr<rtl::TAccessLog> AccessLog; // a line for every answer, when set before Start
+    std::shared_ptr<::net::TAccessLog> AccessLog; // a line for every answer, when set before Start
     std::string WebSocketPath { "/remoting/ws" };
     TDSOriginPolicy OriginPolicy;
     std::size_t MaxWebSocketConnections { 4096 };

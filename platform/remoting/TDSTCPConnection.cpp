@@ -1,10 +1,10 @@
 #include "platform/remoting/TDSTCPConnection.h"
 
 #include "platform/remoting/Errors.h"
+#include "platform/remoting/TDSErrorReply.h"
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSServerCallback.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/rtl/TLog.h"
 
 #include <boost/json/serialize.hpp>
 
@@ -82,21 +82,11 @@ void TDSTCPConnection::Run() noexcept
     while (!lost && !FChannel->Broken()) {
         try {
             Serve(session, FChannel->ReadRequest());
-        } catch (const EConnectionLost&) {
-            lost = true;
-        } catch (const ERemoteException& e) {
-            ReplyError(e.WholeClassName(), e.WholeMessage());
-        } catch (const EProtocolError& e) {
-            rtl::TLog::Write(std::string("tcp: protocol error: ") + e.Message());
-            ReplyError(e.ClassName(), e.Message());
-        } catch (const rtl::Exception& e) {
-            ReplyError(e.ClassName(), e.Message());
-        } catch (const std::exception& e) {
-            rtl::TLog::Write(std::string("tcp: call failed: ") + e.what());
-            EndAfterError("Exception", e.what());
         } catch (...) {
-            rtl::TLog::Write("tcp: call failed with an unknown error");
-            EndAfterError("Exception", "Unknown error");
+            const auto reply = TDSErrorReply::ForCurrentException("tcp");
+            lost = reply.effect == TDSErrorReply::TEffect::Lost;
+            if (!lost)
+                Reply(reply);
         }
         FChannel->EndOfCall(); // the call's values are gone by now
     }
@@ -152,21 +142,15 @@ void TDSTCPConnection::Call(TDSSession& session, std::string_view body)
     FChannel->WriteFrame(ResultFrame(std::move(result)));
 }
 
-// The last resort: what failed is none of the system's own errors, so nothing says the session's
-// objects are still sound. The client is told and the connection ends.
-void TDSTCPConnection::EndAfterError(std::string_view className, std::string_view message) noexcept
-{
-    ReplyError(className, message);
-    FChannel->MarkBroken();
-}
-
-void TDSTCPConnection::ReplyError(std::string_view className, std::string_view message) noexcept
+void TDSTCPConnection::Reply(const TDSErrorReply& reply) noexcept
 {
     try {
-        FChannel->WriteFrame(protocol::ErrorFrame(className, message));
+        FChannel->WriteFrame(reply.Frame());
     } catch (...) {
         FChannel->MarkBroken();
     }
+    if (reply.effect == TDSErrorReply::TEffect::EndsConnection)
+        FChannel->MarkBroken();
 }
 
 } // namespace remoting

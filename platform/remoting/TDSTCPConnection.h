@@ -8,6 +8,7 @@ namespace remoting {
 
 class TDSServer;
 class TDSSession;
+struct TDSErrorReply;
 
 // Serves one connection on the thread that calls Run: prepare and call requests one after
 // another, with the call-backs of a call on the same connection. The session, with every instance
@@ -29,8 +30,7 @@ private:
     void Serve(TDSSession& session, const protocol::TFrame& frame);
     void Prepare(std::string_view text);
     void Call(TDSSession& session, std::string_view body);
-    void ReplyError(std::string_view className, std::string_view message) noexcept;
-    void EndAfterError(std::string_view className, std::string_view message) noexcept;
+    void Reply(const TDSErrorReply& reply) noexcept;
 
     TDSServer& FServer;
     std::unique_ptr<TDSChannel> FChannel;

@@ -1,5 +1,6 @@
 #include "platform/remoting/TDSTCPServerTransport.h"
 
+#include "platform/net/TAllocatorPolicy.h"
 #include "platform/net/TEventLoops.h"
 #include "platform/net/THTTPPolicy.h"
 #include "platform/net/TListenerSetup.h"
@@ -11,7 +12,6 @@
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
-#include <malloc.h>
 #include <memory>
 
 namespace remoting {
@@ -264,7 +264,7 @@ void TDSTCPServerTransport::ReapFinished()
     // What the connection threads allocated sits free in the allocator's arenas, which keep it for
     // later threads; with the last connection gone, give it back to the system.
     if (idle)
-        malloc_trim(0);
+        ::net::TAllocatorPolicy::Trim();
 }
 
 } // namespace remoting

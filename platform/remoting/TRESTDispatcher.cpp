@@ -2,6 +2,7 @@
 
 #include "platform/net/TUtf8.h"
 #include "platform/remoting/Errors.h"
+#include "platform/remoting/TDSErrorReply.h"
 #include "platform/remoting/TDSRESTPath.h"
 #include "platform/remoting/TDSServer.h"
 #include "platform/rtl/StrUtils.h"
@@ -51,12 +52,9 @@ std::string JSONText(const boost::json::value& value)
     return EscapeLoneSurrogates(boost::json::serialize(value));
 }
 
-TDSHTTPResponse Error(unsigned status, std::string message)
+TDSHTTPResponse Error(unsigned status, std::string_view message)
 {
-    // A message may quote the request; keep the answer valid JSON whatever the request held.
-    boost::json::object body;
-    body["error"] = net::TUtf8::Escaped(message);
-    return { status, "application/json", JSONText(body), {} };
+    return TDSErrorReply::Response(status, message);
 }
 
 std::string MethodName(const TDSMethodRef& ref)
@@ -158,23 +156,11 @@ bool TRESTDispatcher::Handles(std::string_view target) const
 
 TDSHTTPResponse TRESTDispatcher::Dispatch(const TDSHTTPRequest& request) const
 {
+    // The last resort too: nothing that a request makes fail leaves the mapping without an answer.
     try {
         return Run(request);
-    } catch (const EMethodNotFound& e) {
-        return Error(404, e.Message());
-    } catch (const EProtocolError& e) {
-        return Error(400, e.Message());
-    } catch (const rtl::EArgumentException& e) {
-        return Error(400, e.Message());
-    } catch (const rtl::EConvertError& e) {
-        return Error(400, e.Message());
-    } catch (const std::exception& e) {
-        // The last resort: nothing that a request makes fail leaves the mapping without an answer.
-        rtl::TLog::Write(std::string("rest: request failed: ") + e.what());
-        return Error(500, e.what());
     } catch (...) {
-        rtl::TLog::Write("rest: request failed with an unknown error");
-        return Error(500, "Unknown error");
+        return TDSErrorReply::ForCurrentException("rest").Response();
     }
 }
 
@@ -194,10 +180,8 @@ TDSHTTPResponse TRESTDispatcher::Run(const TDSHTTPRequest& request) const
     TDSValue result;
     try {
         result = FServer.Invoke(session, ref, args);
-    } catch (const std::exception& e) {
-        return Error(500, e.what());
-    } catch (...) {
-        return Error(500, "Unknown error");
+    } catch (const rtl::Exception& e) {
+        return Error(500, e.Message()); // the method's own error, whatever its class
     }
     args.clear();
     return { 200, "application/json", ResultText(std::move(result)), {} };

@@ -276,7 +276,7 @@ TControlBlock::TResponse TControlBlock::FailureResponse(TResponse response) cons
     // What failed is not told: the log has it, and the client has no use for the extension's insides.
     response.result(http::status::internal_server_error);
     response.set(http::field::content_type, "application/json");
-    response.body() = R"({"error":"Internal server error: the extension failed"})";
+    response.body() = net::THTTPPolicy::InternalErrorBody;
     response.keep_alive(false);
     response.prepare_payload();
     if (FRequest.method() == http::verb::head)

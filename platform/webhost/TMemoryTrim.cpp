@@ -3,15 +3,12 @@
 #include "platform/net/TAllocatorPolicy.h"
 
 #include <boost/asio/post.hpp>
-#include <malloc.h>
 
 namespace webhost {
 
 TMemoryTrim::TMemoryTrim(boost::asio::io_context& loop)
     : FTimer(loop)
-{
-    net::TAllocatorPolicy::Apply();
-}
+{ }
 
 void TMemoryTrim::Schedule()
 {
@@ -23,7 +20,7 @@ void TMemoryTrim::Schedule()
             // Cleared first: a large request that ends during the trim schedules the next one.
             FDue = false;
             if (!ec)
-                malloc_trim(0);
+                net::TAllocatorPolicy::Trim();
         });
     });
 }

@@ -9,10 +9,10 @@
 
 namespace webhost {
 
-// Hands the memory of large requests back to the system. Made once per process, as the host starts:
-// it applies the servers' allocator policy (net::TAllocatorPolicy), under which large blocks go back
-// as soon as they are freed; the smaller blocks that a large request leaves in the arenas are given
-// back by a trim a little after it ends.
+// Hands the memory of large requests back to the system. Under the servers' allocator policy
+// (net::TAllocatorPolicy, applied by the host's main()) large blocks go back as soon as they are
+// freed; the smaller blocks that a large request leaves in the arenas are given back by a trim a
+// little after it ends.
 class TMemoryTrim {
 public:
     static constexpr std::size_t LargeSize = net::TAllocatorPolicy::LargeBlockSize;

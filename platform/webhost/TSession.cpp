@@ -130,7 +130,7 @@ void TSession::DoFail()
     FResponse = {};
     FResponse.result(http::status::internal_server_error);
     FResponse.set(http::field::content_type, "application/json");
-    FResponse.body() = R"({"error":"Internal server error"})";
+    FResponse.body() = net::THTTPPolicy::InternalErrorBody;
     FResponse.keep_alive(false);
     FResponse.prepare_payload();
     FSerializer.emplace(FResponse);

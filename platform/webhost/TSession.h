@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/rtl/TAccessLog.h"
+#include "platform/net/TAccessLog.h"
 #include "platform/webhost/TRequestRunner.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -39,7 +39,7 @@ public:
         TRequestRunner& Runner;
         TSessionSet& Sessions;
         TMemoryTrim& Memory;
-        rtl::TAccessLog* AccessLog = nullptr; // owned by the host, which outlives its sessions
+        net::TAccessLog* AccessLog = nullptr; // owned by the host, which outlives its sessions
     };
 
     TSession(boost::asio::ip::tcp::socket&& socket, const TContext& context);

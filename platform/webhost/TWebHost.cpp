@@ -8,7 +8,7 @@ namespace webhost {
 namespace asio = boost::asio;
 
 TWebHost::TWebHost(const std::string& extensionPath, const std::string& address, unsigned short port,
-    std::shared_ptr<rtl::TAccessLog> accessLog)
+    std::shared_ptr<net::TAccessLog> accessLog)
     : FAccessLog(std::move(accessLog))
     , FExtension(std::make_unique<TExtension>(extensionPath))
     , FLoops(IoThreadCount, "webhost: event loop")

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/net/TAccessLog.h"
 #include "platform/net/TEventLoops.h"
-#include "platform/rtl/TAccessLog.h"
 #include "platform/webhost/TExtension.h"
 #include "platform/webhost/TListener.h"
 #include "platform/webhost/TMemoryTrim.h"
@@ -31,7 +31,7 @@ public:
     // IPv4 or IPv6); port 0 takes any free one. Throws if either fails. With an access log, every
     // answer is written to it.
     TWebHost(const std::string& extensionPath, const std::string& address, unsigned short port,
-        std::shared_ptr<rtl::TAccessLog> accessLog = nullptr);
+        std::shared_ptr<net::TAccessLog> accessLog = nullptr);
     ~TWebHost();
 
     unsigned short Port() const { return FListener->Port(); }
@@ -47,7 +47,7 @@ public:
 private:
     bool Shutdown();
 
-    std::shared_ptr<rtl::TAccessLog> FAccessLog;
+    std::shared_ptr<net::TAccessLog> FAccessLog;
     std::unique_ptr<TExtension> FExtension;
     TSessionSet FSessions;
     net::TEventLoops FLoops;

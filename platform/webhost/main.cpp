@@ -2,6 +2,7 @@
 // request. Without an extension it loads the Orvanel.so installed (or built) next to it.
 
 #include "platform/cmdline/TCommandLine.h"
+#include "platform/net/TAllocatorPolicy.h"
 #include "platform/net/TDescriptorLimit.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TLog.h"
@@ -60,9 +61,10 @@ int main(int argc, char** argv)
     rtl::TLog::Enable(true);
     // Every connection costs a descriptor, and the stock soft limit of 1024 is far below the hard one.
     net::TDescriptorLimit::RaiseToHard();
+    net::TAllocatorPolicy::Apply();
     try {
         auto accessLog
-            = arguments.AccessLog.empty() ? nullptr : std::make_shared<rtl::TAccessLog>(arguments.AccessLog);
+            = arguments.AccessLog.empty() ? nullptr : std::make_shared<net::TAccessLog>(arguments.AccessLog);
         webhost::TWebHost host(arguments.Extension, arguments.Address, arguments.Port, accessLog);
         const auto url = Url(arguments.Address, host.Port());
         std::printf("webhost: %s on %s\n", arguments.Extension.c_str(), url.c_str());

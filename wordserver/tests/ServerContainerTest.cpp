@@ -136,7 +136,7 @@ TEST(ServerContainerSettingsTest, TheAccessLogHasALineForEveryAnswer)
     {
         TServerContainer3 container { TServerSettings { .ports = { 0, 0 },
             .bindAddress = "127.0.0.1",
-            .accessLog = std::make_shared<rtl::TAccessLog>(path.string()) } };
+            .accessLog = std::make_shared<net::TAccessLog>(path.string()) } };
         for (const std::string request : { "GET /remoting/rest/TServerMethods/ReverseString/ab HTTP/1.1\r\n",
                  "GET /nowhere HTTP/1.0\r\n", "BAD\r\n" }) {
             TLoopbackClient client(container.DSHTTPService1.BoundPort());

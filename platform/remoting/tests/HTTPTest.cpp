@@ -1,3 +1,4 @@
+#include "platform/net/TAllocatorPolicy.h"
 #include "platform/remoting/tests/ServerFixture.h"
 #include "testkit/TLoopbackClient.h"
 
@@ -197,6 +198,7 @@ TEST_F(HTTPTest, MemoryGoesBackWhileClientsKeepIdleConnections)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' allocators keep freed memory on purpose";
 #endif
+    net::TAllocatorPolicy::Apply(); // as wordserver's main() does
     Server.Stop();
     HTTP.ReadTimeout = std::chrono::seconds(30); // the kept connections stay for the whole test
     Server.Start();

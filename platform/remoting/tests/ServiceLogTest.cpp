@@ -74,15 +74,15 @@ TEST_F(ServiceLogTest, ARefusedHTTPRequestIsLogged)
 }
 
 // A method that fails with what none of the system's error classes is reaches the transports'
-// last-resort catch: its client is told, the log gets a line, and the server serves on.
+// last-resort catch: its client is told that the server failed (what failed is logged, not sent),
+// the log gets a line, and the server serves on.
 struct TForeignFailure {
     const char* argument;
-    const char* message; // as the client is told it
-    const char* logged; // as the TCP transport logs it
+    const char* what; // as the transports log it
 };
 constexpr TForeignFailure ForeignFailures[] = {
-    { "logic", "a fault of the method's own", "Z tcp: call failed: a fault of the method's own\n" },
-    { "int", "Unknown error", "Z tcp: call failed with an unknown error\n" },
+    { "logic", "a fault of the method's own" },
+    { "int", "an unknown error" },
 };
 
 TEST_F(ServiceLogTest, AForeignExceptionOverTCPEndsTheConnectionWithAnErrorFrame)
@@ -103,11 +103,11 @@ TEST_F(ServiceLogTest, AForeignExceptionOverTCPEndsTheConnectionWithAnErrorFrame
         ASSERT_EQ(frame->kind, protocol::TFrameKind::Error);
         const auto error = protocol::ParseError(frame->body);
         EXPECT_EQ(error.className, "Exception");
-        EXPECT_EQ(error.message, c.message);
+        EXPECT_EQ(error.message, "Internal server error");
         bool closed = false;
         raw.ReadToEnd(&closed);
         EXPECT_TRUE(closed);
-        logged.push_back(c.logged);
+        logged.push_back(std::string("Z tcp: call failed: ") + c.what + "\n");
     }
     auto connection = Connect();
     auto reverse = Command(*connection, "TTestMethods.Reverse");
@@ -128,7 +128,8 @@ TEST_F(ServiceLogTest, AForeignExceptionOverRESTIsA500WithTheJSONError)
         const auto response = testkit::Get(HTTP.BoundPort(), target);
         EXPECT_EQ(response.result_int(), 500);
         EXPECT_EQ(response[boost::beast::http::field::content_type], "application/json");
-        EXPECT_EQ(response.body(), std::string(R"({"error":")") + c.message + R"("})");
+        EXPECT_EQ(response.body(), R"({"error":"Internal server error"})");
+        logged.push_back(std::string("Z rest: call failed: ") + c.what + "\n");
         logged.push_back("Z http: 500 for GET " + target + ": " + response.body() + "\n");
     }
     const auto answer = testkit::Get(HTTP.BoundPort(), "/remoting/rest/TTestMethods/Reverse/ok");

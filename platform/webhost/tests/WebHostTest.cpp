@@ -131,7 +131,7 @@ TEST_F(WebHostLogTest, AnExceptionOutOfTheExtensionIsA500WithTheJSONErrorAndALog
         const TResponse response = client.ReadResponse();
         EXPECT_EQ(response.result_int(), 500);
         EXPECT_EQ(response[http::field::content_type], "application/json");
-        EXPECT_EQ(response.body(), R"({"error":"Internal server error: the extension failed"})");
+        EXPECT_EQ(response.body(), R"({"error":"Internal server error"})");
         EXPECT_FALSE(response.keep_alive());
         // The worker that ran it serves the next request.
         EXPECT_EQ(Get(Host.Port(), "/echo/after").body(), "GET|/echo/after|/echo/after|||");

@@ -1,4 +1,4 @@
-#include "platform/rtl/TAccessLog.h"
+#include "platform/net/TAccessLog.h"
 
 #include "platform/rtl/Exception.h"
 
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace rtl {
+namespace net {
 namespace {
 
 // 2026-12-31 09:30:05 UTC
@@ -49,8 +49,8 @@ TEST(TAccessLogTest, AppendsToTheFileAndRefusesAFileItCannotOpen)
     EXPECT_EQ(text.str().substr(0, 15), "kept\n127.0.0.1 ");
     EXPECT_NE(text.str().find("\"GET / HTTP/1.1\" 200 3\n"), std::string::npos) << text.str();
 
-    EXPECT_THROW(TAccessLog("/nonexistent-folder/access.log"), EOSError);
+    EXPECT_THROW(TAccessLog("/nonexistent-folder/access.log"), rtl::EOSError);
 }
 
 } // namespace
-} // namespace rtl
+} // namespace net

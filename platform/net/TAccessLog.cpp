@@ -1,11 +1,11 @@
-#include "platform/rtl/TAccessLog.h"
+#include "platform/net/TAccessLog.h"
 
 #include "platform/rtl/Exception.h"
 
 #include <cerrno>
 #include <ctime>
 
-namespace rtl {
+namespace net {
 
 namespace {
 
@@ -31,7 +31,7 @@ TAccessLog::TAccessLog(const std::string& path)
     , FOwned(path != "-")
 {
     if (!FFile)
-        throw EOSError("Cannot open the access log \"" + path + "\": " + OSError(errno).Message());
+        throw rtl::EOSError("Cannot open the access log \"" + path + "\": " + rtl::OSError(errno).Message());
 }
 
 TAccessLog::~TAccessLog()
@@ -80,4 +80,4 @@ void TAccessLog::Write(const TEntry& entry) noexcept
     }
 }
 
-} // namespace rtl
+} // namespace net

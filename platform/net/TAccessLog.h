@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace rtl {
+namespace net {
 
 // An HTTP server's access log in the Common Log Format, one line a request:
 //   127.0.0.1 - - [31/Dec/2026:09:30:00 +0000] "GET /remoting/rest/... HTTP/1.1" 200 26
@@ -23,7 +23,7 @@ public:
         std::uint64_t bytes { 0 }; // the body sent
     };
 
-    // Throws EOSError when the file cannot be opened.
+    // Throws rtl::EOSError when the file cannot be opened.
     explicit TAccessLog(const std::string& path);
     ~TAccessLog();
     TAccessLog(const TAccessLog&) = delete;
@@ -40,4 +40,4 @@ private:
     std::mutex FLock;
 };
 
-} // namespace rtl
+} // namespace net
