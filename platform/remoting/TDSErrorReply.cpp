@@ -21,7 +21,8 @@ TDSErrorReply Own(unsigned status, const rtl::Exception& e)
 TDSErrorReply Fault(std::string_view logName, std::string_view what)
 {
     rtl::TLog::Write(std::string(logName) + ": call failed: " + std::string(what));
-    return { TDSErrorReply::TEffect::EndsConnection, 500, "Exception", std::string(net::THTTPPolicy::InternalError) };
+    return { TDSErrorReply::TEffect::EndsConnection, 500, "Exception",
+        std::string(net::THTTPPolicy::InternalError) };
 }
 
 } // namespace

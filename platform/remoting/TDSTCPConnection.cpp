@@ -4,64 +4,12 @@
 #include "platform/remoting/TDSErrorReply.h"
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSServerCallback.h"
-#include "platform/rtl/StrUtils.h"
-
-#include <boost/json/serialize.hpp>
+#include "platform/remoting/TDSWireValues.h"
 
 namespace remoting {
 
 using protocol::TFrameKind;
 using protocol::TValueKind;
-
-namespace {
-
-TDSValue FromWire(const protocol::TValue& value)
-{
-    switch (value.kind) {
-    case TValueKind::String:
-        return TDSValue::String(rtl::Utf8ToUtf16(value.bytes));
-    case TValueKind::JSON:
-        return TDSValue::JSON(protocol::ParseJSON(value.bytes));
-    case TValueKind::Stream:
-        return TDSValue::Stream(std::make_unique<rtl::TMemoryStream>(value.bytes));
-    case TValueKind::Null:
-    case TValueKind::Callback:
-        break;
-    }
-    return TDSValue::Of(value.kind);
-}
-
-// Each form of the result is freed as soon as the next is made, so that a large result is held
-// twice at most, not three times.
-std::string ResultFrame(TDSValue result)
-{
-    protocol::TFrameWriter writer(TFrameKind::Result);
-    switch (result.kind) {
-    case TValueKind::String: {
-        auto bytes = rtl::Utf16ToUtf8(result.string);
-        std::u16string().swap(result.string);
-        return writer.Value(result.kind, bytes).Finish();
-    }
-    case TValueKind::JSON: {
-        auto text = boost::json::serialize(result.json);
-        result.json = nullptr;
-        return writer.Value(result.kind, text).Finish();
-    }
-    case TValueKind::Stream:
-        if (result.stream) {
-            auto bytes = protocol::ReadAllBytes(*result.stream);
-            result.stream.reset();
-            return writer.Value(result.kind, bytes).Finish();
-        }
-        break;
-    case TValueKind::Null:
-    case TValueKind::Callback:
-        break;
-    }
-    return writer.Value(TValueKind::Null, {}).Finish();
-}
-
-} // namespace
 
 TDSTCPConnection::TDSTCPConnection(
     TDSServer& server, boost::asio::ip::tcp::socket socket, std::size_t readChunk)
@@ -129,7 +77,7 @@ void TDSTCPConnection::Call(TDSSession& session, std::string_view body)
     std::vector<std::unique_ptr<TDSServerCallback>> callbacks;
     args.reserve(call.args.size());
     for (std::size_t i = 0; i < call.args.size(); ++i) {
-        args.push_back(FromWire(call.args[i]));
+        args.push_back(TDSWireValues::FromWire(call.args[i]));
         if (args.back().kind == TValueKind::Callback) {
             callbacks.push_back(
                 std::make_unique<TDSServerCallback>(*FChannel, static_cast<std::uint16_t>(i)));
@@ -139,7 +87,7 @@ void TDSTCPConnection::Call(TDSSession& session, std::string_view body)
     FChannel->ReleaseFrames(); // the frame's bytes are copied out
     auto result = FServer.Invoke(session, ref, args);
     args.clear();
-    FChannel->WriteFrame(ResultFrame(std::move(result)));
+    FChannel->WriteFrame(TDSWireValues::ResultFrame(std::move(result)));
 }
 
 void TDSTCPConnection::Reply(const TDSErrorReply& reply) noexcept
