@@ -3,7 +3,6 @@
 #include "platform/net/TPercentEncoding.h"
 #include "platform/net/TUtf8.h"
 #include "platform/remoting/Errors.h"
-
 #include "platform/rtl/StrUtils.h"
 
 #include <boost/json/parse.hpp>

@@ -63,7 +63,10 @@ private:
     // Lets the published classes be found by a view of a name, without making a string of it.
     struct TNameHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view> {}(name); }
+        std::size_t operator()(std::string_view name) const noexcept
+        {
+            return std::hash<std::string_view> {}(name);
+        }
     };
     using TPublished = std::unordered_map<std::string, std::pair<TDSServerClass*, const TDSClass*>, TNameHash,
         std::equal_to<>>;

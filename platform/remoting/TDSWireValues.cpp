@@ -2,7 +2,6 @@
 
 #include "platform/rtl/StrUtils.h"
 
-
 namespace remoting {
 
 using protocol::TFrameKind;

@@ -135,8 +135,8 @@ public:
     std::int64_t Seek(std::int64_t offset, rtl::TSeekOrigin origin) override
     {
         const std::int64_t base = origin == rtl::TSeekOrigin::soBeginning ? 0
-            : origin == rtl::TSeekOrigin::soCurrent                       ? static_cast<std::int64_t>(FPosition)
-                                                                          : static_cast<std::int64_t>(FBytes.size());
+            : origin == rtl::TSeekOrigin::soCurrent ? static_cast<std::int64_t>(FPosition)
+                                                    : static_cast<std::int64_t>(FBytes.size());
         FPosition = static_cast<std::size_t>(base + offset);
         return static_cast<std::int64_t>(FPosition);
     }
@@ -163,9 +163,11 @@ TEST(ProtocolTest, ValuesWrittenInPlaceMatchTheirBytes)
         memory.Seek(0, rtl::TSeekOrigin::soEnd); // from the start, whatever the position
         TTrickleStream trickle(bytes);
         trickle.Seek(0, rtl::TSeekOrigin::soEnd);
-        EXPECT_EQ(TFrameWriter(TFrameKind::Result).StreamValue(memory).Finish(), ResultOf(TValueKind::Stream, bytes))
+        EXPECT_EQ(TFrameWriter(TFrameKind::Result).StreamValue(memory).Finish(),
+            ResultOf(TValueKind::Stream, bytes))
             << "memory stream of " << size;
-        EXPECT_EQ(TFrameWriter(TFrameKind::Result).StreamValue(trickle).Finish(), ResultOf(TValueKind::Stream, bytes))
+        EXPECT_EQ(TFrameWriter(TFrameKind::Result).StreamValue(trickle).Finish(),
+            ResultOf(TValueKind::Stream, bytes))
             << "stream of " << size;
     }
 
@@ -179,15 +181,17 @@ TEST(ProtocolTest, ValuesWrittenInPlaceMatchTheirBytes)
         { u"h\u00E9\u20AC", "h\xC3\xA9\xE2\x82\xAC" },
         { u"\U0001F600", "\xF0\x9F\x98\x80" },
         { u"\xDE00\xD83D", "\xED\xB8\x80\xED\xA0\xBD" }, // a pair reversed: two lone halves
-        { std::u16string(70000, u'\u00E9'), [] {
-             std::string e;
-             for (int i = 0; i < 70000; ++i)
-                 e += "\xC3\xA9";
-             return e;
-         }() },
+        { std::u16string(70000, u'\u00E9'),
+            [] {
+                std::string e;
+                for (int i = 0; i < 70000; ++i)
+                    e += "\xC3\xA9";
+                return e;
+            }() },
     };
     for (const auto& c : strings)
-        EXPECT_EQ(TFrameWriter(TFrameKind::Result).StringValue(c.text).Finish(), ResultOf(TValueKind::String, c.utf8))
+        EXPECT_EQ(TFrameWriter(TFrameKind::Result).StringValue(c.text).Finish(),
+            ResultOf(TValueKind::String, c.utf8))
             << c.utf8.size() << " bytes of UTF-8";
 
     boost::json::array many;
