@@ -12,13 +12,12 @@ bool TDSHTTPWebDispatcher::DispatchRequest(webapp::TWebRequest& request, webapp:
 {
     try {
         FRest.RESTContext = RESTContext;
-        // The mapping reads the arguments from the path as the client escaped it.
-        const std::string target
-            = request.RawPathInfo() + (request.Query().empty() ? "" : "?" + request.Query());
         // The mapping frees the body once it has read the arguments: a large call then holds its
         // request no longer than it needs to.
         std::string body = request.TakeContent();
-        remoting::TDSHTTPResponse answer = FRest.Dispatch({ request.Method(), target, body, &body });
+        // It reads the arguments from the target as the client sent it, escapes and all.
+        remoting::TDSHTTPResponse answer
+            = FRest.Dispatch({ request.Method(), request.RawTarget(), body, &body });
         response.SetStatusCode(static_cast<int>(answer.status));
         response.SetContentType(answer.contentType);
         response.SetContent(std::move(answer.body));

@@ -3,8 +3,10 @@
 #include "platform/net/TPercentEncoding.h"
 #include "platform/net/TUtf8.h"
 #include "platform/remoting/Errors.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <boost/json/parse.hpp>
+#include <boost/json/serializer.hpp>
 
 namespace remoting::protocol {
 
@@ -209,6 +211,17 @@ boost::json::value ParseJSON(std::string_view text)
     return value;
 }
 
+namespace {
+
+void CheckValueSize(std::size_t size)
+{
+    if (size > MaxFrameSize)
+        throw EProtocolError("Value of " + std::to_string(size) + " bytes exceeds the frame limit of "
+            + std::to_string(MaxFrameSize) + " bytes");
+}
+
+} // namespace
+
 std::string ReadAllBytes(rtl::TStream& stream)
 {
     if (auto* memory = dynamic_cast<rtl::TMemoryStream*>(&stream))
@@ -261,12 +274,74 @@ TFrameWriter& TFrameWriter::ShortString(std::string_view text)
 
 TFrameWriter& TFrameWriter::Value(TValueKind kind, std::string_view bytes)
 {
-    if (bytes.size() > MaxFrameSize)
-        throw EProtocolError("Value of " + std::to_string(bytes.size()) + " bytes exceeds the frame limit of "
-            + std::to_string(MaxFrameSize) + " bytes");
+    CheckValueSize(bytes.size());
     U8(static_cast<std::uint8_t>(kind));
     U32(static_cast<std::uint32_t>(bytes.size()));
     return Bytes(bytes);
+}
+
+std::size_t TFrameWriter::BeginValue(TValueKind kind)
+{
+    U8(static_cast<std::uint8_t>(kind));
+    const std::size_t lengthAt = FData.size();
+    U32(0);
+    return lengthAt;
+}
+
+TFrameWriter& TFrameWriter::EndValue(std::size_t lengthAt)
+{
+    const std::size_t size = FData.size() - lengthAt - 4;
+    CheckValueSize(size);
+    for (std::size_t i = 0; i < 4; ++i)
+        FData[lengthAt + i] = static_cast<char>(size >> (8 * (3 - i)));
+    return *this;
+}
+
+TFrameWriter& TFrameWriter::StringValue(std::u16string_view text)
+{
+    const std::size_t lengthAt = BeginValue(TValueKind::String);
+    rtl::AppendAsUtf8(FData, text);
+    return EndValue(lengthAt);
+}
+
+TFrameWriter& TFrameWriter::JSONValue(const boost::json::value& value)
+{
+    const std::size_t lengthAt = BeginValue(TValueKind::JSON);
+    JSON(value);
+    return EndValue(lengthAt);
+}
+
+TFrameWriter& TFrameWriter::StreamValue(rtl::TStream& stream)
+{
+    if (auto* memory = dynamic_cast<rtl::TMemoryStream*>(&stream))
+        return Value(TValueKind::Stream, memory->Bytes());
+    const auto size = static_cast<std::size_t>(stream.Size());
+    CheckValueSize(size);
+    U8(static_cast<std::uint8_t>(TValueKind::Stream));
+    U32(static_cast<std::uint32_t>(size));
+    const std::size_t at = FData.size();
+    FData.resize(at + size);
+    stream.SetPosition(0);
+    stream.ReadBuffer(FData.data() + at, size);
+    return *this;
+}
+
+TFrameWriter& TFrameWriter::JSON(const boost::json::value& value)
+{
+    // The length of the text is only known once it is written: the frame grows by doubling, as a
+    // string of the text alone would, and the serializer fills each new part in place.
+    constexpr std::size_t kMinRoom = 32;
+    boost::json::serializer serializer;
+    serializer.reset(&value);
+    std::size_t used = FData.size();
+    while (!serializer.done()) {
+        if (FData.capacity() - used < kMinRoom)
+            FData.reserve(std::max(2 * FData.capacity(), used + kMinRoom));
+        FData.resize(FData.capacity());
+        used += serializer.read(FData.data() + used, FData.size() - used).size();
+    }
+    FData.resize(used);
+    return *this;
 }
 
 std::string TFrameWriter::Finish()

@@ -74,7 +74,8 @@ boost::json::value ParseJSON(std::string_view text);
 // The whole content of a stream, from its start, whatever its position.
 std::string ReadAllBytes(rtl::TStream& stream);
 
-// Builds one frame in a string, ready to write.
+// Builds one frame in a string, ready to write. The value writers put a value's wire form straight
+// into the frame, so that a large value exists in its own form and in the frame, never in a third.
 class TFrameWriter {
 public:
     explicit TFrameWriter(TFrameKind kind);
@@ -85,11 +86,20 @@ public:
     TFrameWriter& Bytes(std::string_view bytes);
     TFrameWriter& ShortString(std::string_view text); // u16 length, then the bytes
     TFrameWriter& Value(TValueKind kind, std::string_view bytes);
+    TFrameWriter& StringValue(std::u16string_view text); // as UTF-8
+    TFrameWriter& JSONValue(const boost::json::value& value);
+    TFrameWriter& StreamValue(rtl::TStream& stream); // the whole stream, from its start
+    // JSON text without a length: the rest of a Callback or Answer body.
+    TFrameWriter& JSON(const boost::json::value& value);
 
     // Fills in the length and hands the frame over; fails with EProtocolError beyond MaxFrameSize.
     std::string Finish();
 
 private:
+    // The kind and a length to fill in by EndValue once the bytes are written.
+    std::size_t BeginValue(TValueKind kind);
+    TFrameWriter& EndValue(std::size_t lengthAt);
+
     std::string FData;
 };
 

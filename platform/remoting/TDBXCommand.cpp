@@ -3,8 +3,6 @@
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/TDBXConnection.h"
 
-#include <boost/json/serialize.hpp>
-
 namespace remoting {
 
 using protocol::TFrameKind;
@@ -60,13 +58,8 @@ void TDBXCommand::ExecuteUpdate()
     auto inputs = FParameters.Count() - 1;
     protocol::TFrameWriter call(TFrameKind::Call);
     call.ShortString(Text).U16(static_cast<std::uint16_t>(inputs));
-    for (std::size_t i = 0; i < inputs; ++i) {
-        auto& value = FParameters[i].Value();
-        if (value.IsNull())
-            call.Value(TValueKind::Null, {});
-        else
-            call.Value(value.Kind(), value.WireBytes());
-    }
+    for (std::size_t i = 0; i < inputs; ++i)
+        FParameters[i].Value().WriteTo(call);
     FConnection.WriteFrame(call.Finish());
     for (;;) {
         auto frame = FConnection.ReadFrame();
@@ -95,7 +88,7 @@ void TDBXCommand::AnswerCallback(std::string_view body)
         if (!callback)
             throw TDBXError("No call-back at ordinal " + std::to_string(ordinal));
         auto result = callback->Execute(arg);
-        answer = protocol::TFrameWriter(TFrameKind::Answer).Bytes(boost::json::serialize(result)).Finish();
+        answer = protocol::TFrameWriter(TFrameKind::Answer).JSON(result).Finish();
     } catch (const rtl::Exception& e) {
         answer = protocol::ErrorFrame(e.ClassName(), e.Message());
     } catch (const std::exception& e) {

@@ -3,8 +3,6 @@
 #include "platform/remoting/Errors.h"
 #include "platform/rtl/StrUtils.h"
 
-#include <boost/json/serialize.hpp>
-
 namespace remoting {
 
 using protocol::TValueKind;
@@ -80,24 +78,31 @@ std::shared_ptr<rtl::TStream> TDBXValue::GetStream(bool instanceOwner)
     return stream;
 }
 
-std::string TDBXValue::WireBytes() const
+void TDBXValue::WriteTo(protocol::TFrameWriter& frame) const
 {
+    if (!FAssigned) {
+        frame.Value(TValueKind::Null, {});
+        return;
+    }
     switch (FKind) {
     case TValueKind::String:
-        return rtl::Utf16ToUtf8(FString);
+        frame.StringValue(FString);
+        return;
     case TValueKind::JSON:
-        return boost::json::serialize(FJSON);
+        frame.JSONValue(FJSON);
+        return;
     case TValueKind::Stream: {
         auto stream = FOwnedStream ? FOwnedStream : FBorrowedStream.lock();
         if (!stream)
             throw TDBXError(FName + ": the stream was freed before the call");
-        return protocol::ReadAllBytes(*stream);
+        frame.StreamValue(*stream);
+        return;
     }
     case TValueKind::Null:
     case TValueKind::Callback:
         break;
     }
-    return {};
+    frame.Value(FKind, {});
 }
 
 void TDBXValue::SetFromWire(const protocol::TValue& value)

@@ -43,8 +43,8 @@ public:
     void SetStream(std::shared_ptr<rtl::TStream> stream, bool instanceOwner);
     std::shared_ptr<rtl::TStream> GetStream(bool instanceOwner);
 
-    // For the command: the bytes to send, and the value that came back.
-    std::string WireBytes() const;
+    // For the command: the value written into its Call frame, and the value that came back.
+    void WriteTo(protocol::TFrameWriter& frame) const;
     void SetFromWire(const protocol::TValue& value);
 
 private:

@@ -71,19 +71,26 @@ bool TDSServer::Started() const
     return FStarted;
 }
 
+TDSMethodRef TDSServer::FindMethod(std::string_view className, std::string_view methodName) const
+{
+    auto found = FPublished.find(className);
+    if (found == FPublished.end())
+        throw EMethodNotFound("Server class " + std::string(className) + " not found");
+    auto [serverClass, cls] = found->second;
+    const auto* method = cls->FindMethod(methodName);
+    if (!method)
+        throw EMethodNotFound(
+            "Server method " + std::string(className) + "." + std::string(methodName) + " not found");
+    return { serverClass, cls, method };
+}
+
 TDSMethodRef TDSServer::FindMethod(std::string_view text) const
 {
+    // A class name may hold dots itself; a method name holds none.
     auto dot = text.rfind('.');
     if (dot == std::string_view::npos)
         throw EMethodNotFound("Command \"" + std::string(text) + "\" is not of the form Class.Method");
-    auto found = FPublished.find(std::string(text.substr(0, dot)));
-    if (found == FPublished.end())
-        throw EMethodNotFound("Server class " + std::string(text.substr(0, dot)) + " not found");
-    auto [serverClass, cls] = found->second;
-    const auto* method = cls->FindMethod(text.substr(dot + 1));
-    if (!method)
-        throw EMethodNotFound("Server method " + std::string(text) + " not found");
-    return { serverClass, cls, method };
+    return FindMethod(text.substr(0, dot), text.substr(dot + 1));
 }
 
 TDSValue TDSServer::Invoke(TDSSession& session, const TDSMethodRef& ref, std::span<TDSValue> args) const

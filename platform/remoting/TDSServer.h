@@ -45,7 +45,10 @@ public:
     void Stop();
     bool Started() const;
 
-    // Finds "Class.Method"; fails with EMethodNotFound. Valid while the server runs.
+    // Finds a method by its class and its name; fails with EMethodNotFound. Valid while the server
+    // runs. Neither form allocates unless it fails.
+    TDSMethodRef FindMethod(std::string_view className, std::string_view methodName) const;
+    // The same from a command text "Class.Method".
     TDSMethodRef FindMethod(std::string_view text) const;
     // Runs the method in the session after checking the arguments against its parameters.
     TDSValue Invoke(TDSSession& session, const TDSMethodRef& ref, std::span<TDSValue> args) const;
@@ -57,13 +60,24 @@ public:
     void UnregisterTransport(TDSTransport& transport);
 
 private:
+    // Lets the published classes be found by a view of a name, without making a string of it.
+    struct TNameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept
+        {
+            return std::hash<std::string_view> {}(name);
+        }
+    };
+    using TPublished = std::unordered_map<std::string, std::pair<TDSServerClass*, const TDSClass*>, TNameHash,
+        std::equal_to<>>;
+
     mutable std::mutex FLock;
     mutable TDSByteBudget FBudget { MaxBytesInFlight };
     bool FStarted { false };
     std::vector<TDSServerClass*> FClasses;
     std::vector<TDSTransport*> FTransports;
     // Filled at Start and only read while running, so calls need no lock.
-    std::unordered_map<std::string, std::pair<TDSServerClass*, const TDSClass*>> FPublished;
+    TPublished FPublished;
 };
 
 } // namespace remoting

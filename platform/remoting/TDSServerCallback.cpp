@@ -3,18 +3,13 @@
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/TDSChannel.h"
 
-#include <boost/json/serialize.hpp>
-
 namespace remoting {
 
 using protocol::TFrameKind;
 
 boost::json::value TDSServerCallback::Execute(const boost::json::value& arg)
 {
-    FChannel.WriteFrame(protocol::TFrameWriter(TFrameKind::Callback)
-                            .U16(FOrdinal)
-                            .Bytes(boost::json::serialize(arg))
-                            .Finish());
+    FChannel.WriteFrame(protocol::TFrameWriter(TFrameKind::Callback).U16(FOrdinal).JSON(arg).Finish());
     auto frame = FChannel.ReadFrame();
     switch (frame.kind) {
     case TFrameKind::Answer:

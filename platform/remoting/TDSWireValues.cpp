@@ -2,8 +2,6 @@
 
 #include "platform/rtl/StrUtils.h"
 
-#include <boost/json/serialize.hpp>
-
 namespace remoting {
 
 using protocol::TFrameKind;
@@ -25,27 +23,25 @@ TDSValue TDSWireValues::FromWire(const protocol::TValue& value)
     return TDSValue::Of(value.kind);
 }
 
-// Each form of the result is freed as soon as the next is made, so that a large result is held
-// twice at most, not three times.
+// The frame is written from the result's own form, which is freed as soon as the frame holds it: a
+// large result is held twice at most, never also as a separate string of its wire bytes.
 std::string TDSWireValues::ResultFrame(TDSValue result)
 {
     protocol::TFrameWriter writer(TFrameKind::Result);
     switch (result.kind) {
-    case TValueKind::String: {
-        auto bytes = rtl::Utf16ToUtf8(result.string);
+    case TValueKind::String:
+        writer.StringValue(result.string);
         std::u16string().swap(result.string);
-        return writer.Value(result.kind, bytes).Finish();
-    }
-    case TValueKind::JSON: {
-        auto text = boost::json::serialize(result.json);
+        return writer.Finish();
+    case TValueKind::JSON:
+        writer.JSONValue(result.json);
         result.json = nullptr;
-        return writer.Value(result.kind, text).Finish();
-    }
+        return writer.Finish();
     case TValueKind::Stream:
         if (result.stream) {
-            auto bytes = protocol::ReadAllBytes(*result.stream);
+            writer.StreamValue(*result.stream);
             result.stream.reset();
-            return writer.Value(result.kind, bytes).Finish();
+            return writer.Finish();
         }
         break;
     case TValueKind::Null:

@@ -173,7 +173,7 @@ TDSHTTPResponse TRESTDispatcher::Run(const TDSHTTPRequest& request) const
         return refused;
     }
     auto path = TDSRESTPath::Parse(request.target, Context, RESTContext);
-    auto ref = FServer.FindMethod(path.className + "." + path.methodName);
+    auto ref = FServer.FindMethod(path.className, path.methodName);
     CheckCarriable(ref);
     auto args = Arguments(ref, path, request);
     TDSSession session;

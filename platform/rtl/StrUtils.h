@@ -18,5 +18,7 @@ std::u16string LowerCase(std::u16string_view text);
 // sequences, so that every UTF-16 string survives the round trip unchanged.
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view bytes);
+// The UTF-8 of text appended to out, which grows once, by exactly that length.
+void AppendAsUtf8(std::string& out, std::u16string_view text);
 
 } // namespace rtl

@@ -3,13 +3,14 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TLog.h"
+#include "platform/webapp/TFailureLog.h"
 #include "platform/webapp/TWebRequest.h"
 #include "platform/webapp/TWebResponse.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <cxxabi.h>
 #include <filesystem>
 #include <memory>
 
@@ -30,18 +31,6 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b)
     });
 }
 
-// The class name of the exception being handled, for exceptions outside the system's family.
-std::string CurrentExceptionTypeName()
-{
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    if (!type)
-        return "";
-    int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> name(
-        abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);
-    return status == 0 && name ? name.get() : type->name();
-}
-
 } // namespace
 
 TISAPIApplication::TISAPIApplication(TWebModuleCache::TFactory moduleFactory)
@@ -57,6 +46,9 @@ bool TISAPIApplication::UsesRequestPool(std::string_view executablePath)
 
 BOOL TISAPIApplication::GetExtensionVersion(HSE_VERSION_INFO* version)
 {
+    // The library keeps its own copy of the log, off like any other until turned on; the host that
+    // loads it logs to standard error, and so does the extension from now on.
+    rtl::TLog::Enable(true);
     try {
         if (FUsePool) {
             const std::lock_guard lock(FPoolMutex);
@@ -71,6 +63,7 @@ BOOL TISAPIApplication::GetExtensionVersion(HSE_VERSION_INFO* version)
         version->lpszExtensionDesc[length] = '\0';
         return TRUE;
     } catch (...) {
+        TFailureLog::Current("GetExtensionVersion failed");
         return FALSE;
     }
 }
@@ -89,6 +82,7 @@ DWORD TISAPIApplication::HttpExtensionProc(EXTENSION_CONTROL_BLOCK* ecb)
     try {
         return pool->Post(*ecb) ? HSE_STATUS_PENDING : HSE_STATUS_ERROR;
     } catch (...) {
+        TFailureLog::Current("a request could not be queued");
         return HSE_STATUS_ERROR;
     }
 }
@@ -118,7 +112,7 @@ DWORD TISAPIApplication::HandleRequest(EXTENSION_CONTROL_BLOCK& ecb)
     } catch (const rtl::Exception& e) {
         SendError(ecb, e.ClassName(), e.Message());
     } catch (...) {
-        SendError(ecb, CurrentExceptionTypeName(), "");
+        SendError(ecb, TFailureLog::CurrentExceptionTypeName(), "");
     }
     return HSE_STATUS_ERROR;
 }

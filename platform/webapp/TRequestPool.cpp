@@ -1,6 +1,7 @@
 #include "platform/webapp/TRequestPool.h"
 
 #include "platform/rtl/THandOffQueue.h"
+#include "platform/webapp/TFailureLog.h"
 
 #include <condition_variable>
 #include <system_error>
@@ -37,6 +38,7 @@ bool TRequestPool::Post(EXTENSION_CONTROL_BLOCK& ecb)
     try {
         StartLocked();
     } catch (const std::system_error&) {
+        TFailureLog::Current("the request pool could not start its workers");
         return false;
     }
     FQueue->Entries.Push(&ecb);
@@ -66,10 +68,12 @@ void TRequestPool::Work(const std::shared_ptr<TQueue>& queue)
         EXTENSION_CONTROL_BLOCK* ecb = queue->Entries.Pop();
         if (!ecb)
             break;
-        // One request's failure must not end the worker.
+        // One request's failure must not end the worker; the session still ends below.
         try {
             queue->Handler(*ecb);
-        } catch (...) { }
+        } catch (...) {
+            TFailureLog::Current("a request failed on the request pool");
+        }
         ecb->ServerSupportFunction(ecb->ConnID, HSE_REQ_DONE_WITH_SESSION, nullptr, nullptr, nullptr);
     }
     const std::lock_guard lock(queue->Mutex);

@@ -40,8 +40,10 @@ TWebRequest::TWebRequest(EXTENSION_CONTROL_BLOCK& ecb)
     , FContentType(Text(ecb.lpszContentType))
     , FMethodType(MethodTypeOf(FMethod))
 {
-    const std::string url = ServerVariable("UNENCODED_URL").value_or(FPathInfo);
-    FRawPathInfo = url.substr(0, url.find('?'));
+    // A server that does not tell the target as it came gets it rebuilt from the decoded parts.
+    auto target = ServerVariable("UNENCODED_URL");
+    FRawTarget = target ? std::move(*target) : FQuery.empty() ? FPathInfo : FPathInfo + "?" + FQuery;
+    FRawPathInfo = FRawTarget.substr(0, FRawTarget.find('?'));
 }
 
 const std::string& TWebRequest::Content()

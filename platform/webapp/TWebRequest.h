@@ -21,6 +21,8 @@ public:
     const std::string& PathInfo() const { return FPathInfo; }
     // The path as the client sent it, escapes and all.
     const std::string& RawPathInfo() const { return FRawPathInfo; }
+    // The request target as the client sent it: the raw path and, after a '?', the query.
+    const std::string& RawTarget() const { return FRawTarget; }
     const std::string& Query() const { return FQuery; }
     const std::string& ContentType() const { return FContentType; }
 
@@ -36,7 +38,7 @@ public:
 
 private:
     EXTENSION_CONTROL_BLOCK& FEcb;
-    std::string FMethod, FPathInfo, FRawPathInfo, FQuery, FContentType;
+    std::string FMethod, FPathInfo, FRawTarget, FRawPathInfo, FQuery, FContentType;
     TMethodType FMethodType;
     std::optional<std::string> FContent;
 };

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace webhost {
 
@@ -14,13 +15,37 @@ namespace http = boost::beast::http;
 
 namespace {
 
+constexpr std::string_view kHeaderPrefix = "HTTP_";
+
 // "Accept-Language" is offered as HTTP_ACCEPT_LANGUAGE.
+char VariableChar(char c)
+{
+    return c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
 std::string VariableName(std::string_view header)
 {
-    std::string name = "HTTP_";
+    std::string name(kHeaderPrefix);
     for (char c : header)
-        name += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        name += VariableChar(c);
     return name;
+}
+
+// Whether a header is offered under name (the part after HTTP_), without making its name.
+bool IsHeaderOf(std::string_view header, std::string_view name)
+{
+    return header.size() == name.size()
+        && std::equal(
+            header.begin(), header.end(), name.begin(), [](char h, char n) { return VariableChar(h) == n; });
+}
+
+// Repeated headers are offered as one variable, their values joined; an empty one gives way.
+void JoinValue(std::string& joined, std::string_view value)
+{
+    if (joined.empty())
+        joined.assign(value);
+    else
+        joined.append(", ").append(value);
 }
 
 std::string_view Trimmed(std::string_view text)
@@ -41,6 +66,7 @@ std::string_view FirstLine(std::string_view text)
 
 TControlBlock::TControlBlock(TRequest request, const TConnection& connection, TCompletion onComplete)
     : FRequest(std::move(request))
+    , FConnection(connection)
     , FOnComplete(std::move(onComplete))
 {
     const std::string_view target = net::THTTPPolicy::OriginForm(FRequest.target());
@@ -49,7 +75,6 @@ TControlBlock::TControlBlock(TRequest request, const TConnection& connection, TC
     FPath = net::TPercentEncoding::DecodedLeniently(target.substr(0, question));
     FQuery = question == std::string_view::npos ? "" : target.substr(question + 1);
     FContentType = FRequest[http::field::content_type];
-    FillVariables(connection);
 
     std::string& body = FRequest.body();
     FBodySize = body.size();
@@ -62,7 +87,7 @@ TControlBlock::TControlBlock(TRequest request, const TConnection& connection, TC
     FEcb.lpszMethod = FMethod.data();
     FEcb.lpszQueryString = FQuery.data();
     FEcb.lpszPathInfo = FPath.data();
-    FEcb.lpszPathTranslated = FVariables["PATH_TRANSLATED"].data();
+    FEcb.lpszPathTranslated = FPathTranslated.data();
     FEcb.cbTotalBytes = static_cast<DWORD>(body.size());
     FEcb.cbAvailable = static_cast<DWORD>(std::min(body.size(), PreloadSize));
     FEcb.lpbData = reinterpret_cast<std::uint8_t*>(FPreload.empty() ? body.data() : FPreload.data());
@@ -74,57 +99,104 @@ TControlBlock::TControlBlock(TRequest request, const TConnection& connection, TC
     FReadOffset = FEcb.cbAvailable;
 }
 
-void TControlBlock::FillVariables(const TConnection& connection)
+std::optional<std::string_view> TControlBlock::Variable(std::string_view name, std::string& scratch) const
 {
-    const std::string_view target = net::THTTPPolicy::OriginForm(FRequest.target());
-    FVariables["REQUEST_METHOD"] = FMethod;
-    FVariables["PATH_INFO"] = FPath;
-    FVariables["URL"] = FPath;
-    FVariables["UNENCODED_URL"] = target;
-    FVariables["QUERY_STRING"] = FQuery;
-    FVariables["PATH_TRANSLATED"] = "";
-    FVariables["CONTENT_TYPE"] = FContentType;
-    FVariables["CONTENT_LENGTH"] = std::to_string(FRequest.body().size());
-    FVariables["SERVER_PROTOCOL"] = FRequest.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
-    FVariables["SERVER_PORT"] = std::to_string(connection.LocalPort);
-    FVariables["SERVER_NAME"]
-        = std::string(FRequest[http::field::host].substr(0, FRequest[http::field::host].rfind(':')));
-    FVariables["REMOTE_ADDR"] = connection.RemoteAddress;
-    FVariables["SERVER_SOFTWARE"] = "webhost";
-
-    std::string allHttp, allRaw;
-    for (const auto& field : FRequest) {
-        const std::string name = VariableName(field.name_string());
-        std::string& value = FVariables[name];
-        value = value.empty() ? std::string(field.value()) : value + ", " + std::string(field.value());
-        allRaw += std::string(field.name_string()) + ": " + std::string(field.value()) + "\r\n";
+    if (name.starts_with(kHeaderPrefix))
+        return HeaderVariable(name.substr(kHeaderPrefix.size()), scratch);
+    if (name == "REQUEST_METHOD")
+        return FMethod;
+    if (name == "PATH_INFO" || name == "URL")
+        return FPath;
+    if (name == "UNENCODED_URL")
+        return net::THTTPPolicy::OriginForm(FRequest.target());
+    if (name == "QUERY_STRING")
+        return FQuery;
+    if (name == "PATH_TRANSLATED")
+        return FPathTranslated;
+    if (name == "CONTENT_TYPE")
+        return FContentType;
+    if (name == "CONTENT_LENGTH")
+        return scratch = std::to_string(FBodySize);
+    if (name == "SERVER_PROTOCOL")
+        return FRequest.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
+    if (name == "SERVER_PORT")
+        return scratch = std::to_string(FConnection.LocalPort);
+    if (name == "SERVER_NAME") {
+        const std::string_view host = FRequest[http::field::host];
+        return host.substr(0, host.rfind(':'));
     }
-    for (const auto& [name, value] : FVariables)
-        if (name.starts_with("HTTP_"))
-            allHttp += name + ":" + value + "\n";
-    FVariables["ALL_HTTP"] = allHttp;
-    FVariables["ALL_RAW"] = allRaw;
+    if (name == "REMOTE_ADDR")
+        return FConnection.RemoteAddress;
+    if (name == "SERVER_SOFTWARE")
+        return "webhost";
+    if (name == "ALL_HTTP")
+        return scratch = AllHttp();
+    if (name == "ALL_RAW")
+        return scratch = AllRaw();
+    return std::nullopt;
+}
+
+std::optional<std::string_view> TControlBlock::HeaderVariable(
+    std::string_view name, std::string& scratch) const
+{
+    bool found = false;
+    for (const auto& field : FRequest)
+        if (IsHeaderOf(field.name_string(), name)) {
+            found = true;
+            JoinValue(scratch, field.value());
+        }
+    if (!found)
+        return std::nullopt;
+    return scratch;
+}
+
+std::string TControlBlock::AllHttp() const
+{
+    // One line per variable, in the order of their names, as the variables themselves are offered.
+    std::vector<std::pair<std::string, std::string_view>> headers;
+    for (const auto& field : FRequest)
+        headers.emplace_back(VariableName(field.name_string()), field.value());
+    std::stable_sort(
+        headers.begin(), headers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string all;
+    for (std::size_t i = 0; i < headers.size();) {
+        std::string value;
+        std::size_t next = i;
+        for (; next < headers.size() && headers[next].first == headers[i].first; ++next)
+            JoinValue(value, headers[next].second);
+        all.append(headers[i].first).append(":").append(value).append("\n");
+        i = next;
+    }
+    return all;
+}
+
+std::string TControlBlock::AllRaw() const
+{
+    std::string all;
+    for (const auto& field : FRequest)
+        all.append(field.name_string()).append(": ").append(field.value()).append("\r\n");
+    return all;
 }
 
 BOOL TControlBlock::GetServerVariable(HCONN connection, const char* name, void* buffer, DWORD* size)
 {
     if (!name || !size)
         return FALSE;
-    const TControlBlock& self = From(connection);
-    const auto found = self.FVariables.find(name);
-    if (found == self.FVariables.end()) {
+    std::string scratch;
+    const auto value = From(connection).Variable(name, scratch);
+    if (!value) {
         *size = 0;
         errno = ENOENT;
         return FALSE;
     }
-    const std::string& value = found->second;
-    const DWORD needed = static_cast<DWORD>(value.size() + 1);
+    const DWORD needed = static_cast<DWORD>(value->size() + 1);
     if (!buffer || *size < needed) {
         *size = needed;
         errno = ENOBUFS;
         return FALSE;
     }
-    std::memcpy(buffer, value.c_str(), needed);
+    std::memcpy(buffer, value->data(), value->size());
+    static_cast<char*>(buffer)[value->size()] = '\0';
     *size = needed;
     return TRUE;
 }

@@ -5,10 +5,11 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace webhost {
 
@@ -52,7 +53,12 @@ private:
     static BOOL ServerSupportFunction(
         HCONN connection, DWORD request, void* buffer, DWORD* size, DWORD* dataType);
 
-    void FillVariables(const TConnection& connection);
+    // A server variable, made when the extension asks for it: most requests ask for few or none.
+    // What has to be composed is composed in scratch, which the view then shows.
+    std::optional<std::string_view> Variable(std::string_view name, std::string& scratch) const;
+    std::optional<std::string_view> HeaderVariable(std::string_view name, std::string& scratch) const;
+    std::string AllHttp() const;
+    std::string AllRaw() const;
     void SendHeader(const char* status, const char* headers);
     void DoneWithSession();
     void CompleteLocked(std::unique_lock<std::mutex>& lock);
@@ -60,8 +66,8 @@ private:
     TResponse FailureResponse(TResponse response) const;
 
     TRequest FRequest;
-    std::string FMethod, FPath, FQuery, FContentType;
-    std::map<std::string, std::string> FVariables;
+    TConnection FConnection;
+    std::string FMethod, FPath, FQuery, FContentType, FPathTranslated;
     EXTENSION_CONTROL_BLOCK FEcb {};
     std::size_t FReadOffset = 0;
     std::size_t FBodySize = 0;

@@ -1,3 +1,4 @@
+#include "platform/remoting/Errors.h"
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSServerClass.h"
 #include "platform/remoting/TRESTDispatcher.h"
@@ -74,6 +75,50 @@ TEST_F(DispatcherTest, MapsRequestsToMethods)
         EXPECT_EQ(response.body, c.answer) << c.method << " " << c.target;
         EXPECT_EQ(response.contentType, "application/json");
     }
+}
+
+// A class name may hold dots; a lookup by class and method must never split or join them anew.
+TEST_F(DispatcherTest, FindsMethodsByClassAndName)
+{
+    static const TDSClass dotted
+        = TDSClass::Of<TTestMethods>("Ns.TTestMethods").Publish("Reverse", &TTestMethods::Reverse);
+    Server.Stop();
+    TDSServerClass dottedClass { Server };
+    dottedClass.OnGetClass = [](TDSServerClass&, const TDSClass*& cls) { cls = &dotted; };
+    Server.Start();
+
+    struct Case {
+        const char* className;
+        const char* methodName;
+        const TDSClass* found; // nullptr: the error below
+        const char* error;
+    };
+    const Case cases[] = {
+        { "TTestMethods", "Reverse", &TTestMethods::Class(), "" },
+        { "TTestMethods", "Hold", &TTestMethods::Class(), "" },
+        { "Ns.TTestMethods", "Reverse", &dotted, "" },
+        { "Ns", "TTestMethods.Reverse", nullptr, "Server class Ns not found" },
+        { "TNoSuch", "Reverse", nullptr, "Server class TNoSuch not found" },
+        { "ttestmethods", "Reverse", nullptr, "Server class ttestmethods not found" },
+        { "", "", nullptr, "Server class  not found" },
+        { "TTestMethods", "NoSuch", nullptr, "Server method TTestMethods.NoSuch not found" },
+        { "Ns.TTestMethods", "Echo", nullptr, "Server method Ns.TTestMethods.Echo not found" },
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(c.className) + "." + c.methodName;
+        try {
+            const auto ref = Server.FindMethod(c.className, c.methodName);
+            EXPECT_EQ(ref.cls, c.found) << text;
+            EXPECT_EQ(ref.method->name, c.methodName);
+            EXPECT_EQ(ref.serverClass, c.found == &dotted ? &dottedClass : &ServerClass) << text;
+            const auto byText = Server.FindMethod(text);
+            EXPECT_EQ(byText.method, ref.method) << text;
+        } catch (const EMethodNotFound& e) {
+            EXPECT_FALSE(c.found) << text << ": " << e.Message();
+            EXPECT_EQ(e.Message(), c.error);
+        }
+    }
+    Server.Stop(); // before the class it publishes goes
 }
 
 TEST_F(DispatcherTest, SaysWhyACallBackMethodCannotRunOverREST)

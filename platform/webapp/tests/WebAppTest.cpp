@@ -1,6 +1,7 @@
 // The web framework's parts that need no server: path masks, the pool decision, the module cache
 // and the request pool.
 
+#include "platform/rtl/TLog.h"
 #include "platform/webapp/EWebException.h"
 #include "platform/webapp/PathMask.h"
 #include "platform/webapp/TISAPIApplication.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -145,6 +147,41 @@ TEST(RequestPoolTest, EveryRequestEndsWithDoneWithSessionEvenWhenItRaises)
     for (TFakeSession& session : sessions)
         EXPECT_EQ(session.Done, 1);
     EXPECT_FALSE(pool.Post(sessions[0].Ecb)); // shut down
+}
+
+TEST(RequestPoolTest, ARequestThatRaisesPastItsHandlerIsLoggedWithWhatFailed)
+{
+    rtl::TLog::Enable(true);
+    ::testing::internal::CaptureStderr();
+    {
+        std::atomic<int> handled { 0 };
+        TRequestPool pool(
+            [&handled](EXTENSION_CONTROL_BLOCK&) {
+                switch (handled++) {
+                case 0:
+                    throw rtl::EConvertError("'x' is not a number");
+                case 1:
+                    throw std::logic_error("the disk is gone");
+                default:
+                    throw 42;
+                }
+            },
+            1);
+        TFakeSession sessions[3];
+        for (TFakeSession& session : sessions)
+            ASSERT_TRUE(pool.Post(session.Ecb));
+        EXPECT_TRUE(pool.Shutdown());
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    rtl::TLog::Enable(false);
+    EXPECT_THAT(log,
+        ::testing::HasSubstr(
+            "Z webapp: a request failed on the request pool: EConvertError: 'x' is not a number\n"));
+    EXPECT_THAT(
+        log, ::testing::HasSubstr("Z webapp: a request failed on the request pool: the disk is gone\n"));
+    EXPECT_THAT(log,
+        ::testing::HasSubstr(
+            "Z webapp: a request failed on the request pool with an exception of type int\n"));
 }
 
 TEST(RequestPoolTest, ShutdownWaitsForTheRequestsRunningOnItsWorkers)
