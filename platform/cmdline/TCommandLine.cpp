@@ -28,6 +28,15 @@ std::uint16_t ParsePort(const std::string& text)
     return static_cast<std::uint16_t>(value);
 }
 
+std::size_t ParseCount(const std::string& text)
+{
+    std::size_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0)
+        throw std::invalid_argument("needs a whole number from 1 up, not \"" + text + "\"");
+    return value;
+}
+
 } // namespace
 
 TCommandLine::TCommandLine(std::string program, std::string synopsis, std::string description)
@@ -54,6 +63,11 @@ void TCommandLine::Flag(const std::string& name, const std::string& help, bool& 
 void TCommandLine::Port(const std::string& name, const std::string& help, std::uint16_t& target)
 {
     Add(name, "N", help, [&target](const std::string& value) { target = ParsePort(value); });
+}
+
+void TCommandLine::Count(const std::string& name, const std::string& help, std::size_t& target)
+{
+    Add(name, "N", help, [&target](const std::string& value) { target = ParseCount(value); });
 }
 
 void TCommandLine::Address(const std::string& name, const std::string& help, std::string& target)

@@ -31,6 +31,8 @@ public:
     void Flag(const std::string& name, const std::string& help, bool& target);
     // A port from 0 to 65535; 0 takes a free one.
     void Port(const std::string& name, const std::string& help, std::uint16_t& target);
+    // A whole number from 1 up.
+    void Count(const std::string& name, const std::string& help, std::size_t& target);
     // An IPv4 or IPv6 address in numeric form.
     void Address(const std::string& name, const std::string& help, std::string& target);
     void Text(

@@ -219,7 +219,7 @@ TEST_F(LimitsTest, ALargeFrameBeyondTheServersByteBudgetIsRefusedWithAClearError
 
 TEST_F(LimitsTest, ConnectionsBeyondTheCapAreRefusedWithAClearError)
 {
-    TCP.MaxConnections = 2;
+    Server.MaxConnections = 2;
     auto first = Connect();
     auto second = Connect();
     Command(*first, "TTestMethods.Reverse");

@@ -229,7 +229,7 @@ TEST_F(WebSocketTest, MessagesThatAreNotExactlyOneFrameAreRefusedAndEndTheConnec
 TEST_F(WebSocketTest, LimitsHoldAsOverTCP)
 {
     HTTP.Stop();
-    HTTP.MaxWebSocketConnections = 1;
+    Server.MaxConnections = 1;
     HTTP.WebSocketIdleTimeout = std::chrono::milliseconds(300);
     HTTP.Start();
     TWebSocketClient first, second;
