@@ -1,10 +1,11 @@
 #include "platform/remoting/TDSCallPool.h"
 
+#include <thread>
+
 namespace remoting {
 
 void TDSCallPool::Post(std::function<void()> task)
 {
-    ReapDone();
     std::lock_guard lock(FLock);
     if (FWaiting > 0) {
         --FWaiting;
@@ -12,16 +13,13 @@ void TDSCallPool::Post(std::function<void()> task)
         FWake.notify_one();
         return;
     }
-    auto& worker = FWorkers.emplace_back();
-    try {
-        worker.thread = std::thread([this, &worker, task = std::move(task)]() mutable { Work(worker, std::move(task)); });
-    } catch (...) {
-        FWorkers.pop_back();
-        throw;
-    }
+    // Detached: a thread that ends frees its stack itself, instead of holding it until someone
+    // joins it; Join waits for the count instead.
+    std::thread([this, task = std::move(task)]() mutable { Work(std::move(task)); }).detach();
+    ++FThreads;
 }
 
-void TDSCallPool::Work(TWorker& worker, std::function<void()> task) noexcept
+void TDSCallPool::Work(std::function<void()> task) noexcept
 {
     for (;;) {
         task();
@@ -35,54 +33,25 @@ void TDSCallPool::Work(TWorker& worker, std::function<void()> task) noexcept
             continue;
         }
         --FWaiting;
-        worker.done = true;
-        return;
+        if (--FThreads == 0)
+            FAllEnded.notify_all();
+        return; // touches nothing of the pool from here on
     }
-}
-
-void TDSCallPool::ReapDone()
-{
-    std::list<TWorker> done;
-    {
-        std::lock_guard lock(FLock);
-        for (auto it = FWorkers.begin(); it != FWorkers.end();) {
-            auto next = std::next(it);
-            if (it->done)
-                done.splice(done.end(), FWorkers, it);
-            it = next;
-        }
-    }
-    for (auto& worker : done)
-        worker.thread.join(); // it has nothing left to do but return
 }
 
 void TDSCallPool::Join()
 {
-    std::list<TWorker> workers;
-    {
-        std::lock_guard lock(FLock);
-        FJoining = true;
-        FWake.notify_all();
-    }
-    for (;;) {
-        {
-            std::lock_guard lock(FLock);
-            if (FWorkers.empty())
-                break;
-            workers.splice(workers.end(), FWorkers);
-        }
-        for (auto& worker : workers)
-            worker.thread.join();
-        workers.clear();
-    }
-    std::lock_guard lock(FLock);
+    std::unique_lock lock(FLock);
+    FJoining = true;
+    FWake.notify_all();
+    FAllEnded.wait(lock, [this] { return FThreads == 0; });
     FJoining = false;
 }
 
 std::size_t TDSCallPool::ThreadCount() const
 {
     std::lock_guard lock(FLock);
-    return FWorkers.size();
+    return FThreads;
 }
 
 } // namespace remoting

@@ -4,16 +4,15 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <list>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace remoting {
 
 // The threads that run calls: a task gets a thread that waits for work (kept for IdleTime after
 // its last task) or else a new one, so that the pool grows with the calls in progress and shrinks
-// back to nothing when they end. Nothing waits in a queue for a busy thread.
+// back to nothing when they end. Nothing waits in a queue for a busy thread. A thread that ends
+// gives its stack back at once: nothing is left to join later.
 class TDSCallPool {
 public:
     static constexpr std::chrono::milliseconds IdleTime { 500 };
@@ -31,20 +30,15 @@ public:
     std::size_t ThreadCount() const;
 
 private:
-    struct TWorker {
-        std::thread thread;
-        bool done { false };
-    };
-
-    void Work(TWorker& worker, std::function<void()> task) noexcept;
-    void ReapDone();
+    void Work(std::function<void()> task) noexcept;
 
     mutable std::mutex FLock;
     std::condition_variable FWake;
+    std::condition_variable FAllEnded;
     std::vector<std::function<void()>> FTasks; // handed to threads that wait for work
     std::size_t FWaiting { 0 }; // threads waiting for work and not yet handed a task
+    std::size_t FThreads { 0 };
     bool FJoining { false };
-    std::list<TWorker> FWorkers;
 };
 
 } // namespace remoting

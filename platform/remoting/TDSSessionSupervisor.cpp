@@ -56,8 +56,8 @@ void TDSSessionSupervisor::Start()
     try {
         FLoops = std::make_unique<::net::TEventLoops>(LoopCount, FLogName + ": event loop");
     } catch (const boost::system::system_error& e) {
-        throw ESocketError("Could not set up the event loops of the " + FLogName
-            + " connections: " + e.code().message());
+        throw ESocketError(
+            "Could not set up the event loops of the " + FLogName + " connections: " + e.code().message());
     }
     FLoops->Start();
     FStopped = false;
