@@ -71,22 +71,30 @@ std::string Endpoint(const std::string& address, std::uint16_t port)
     return (v6 ? "[" + address + "]" : address) + ':' + std::to_string(port);
 }
 
-// Descriptors that the server holds besides its connections: listeners, event loops, the console.
-constexpr std::uint64_t kOwnDescriptors = 64;
-
-// Says so when the descriptor limit leaves the TCP transport short of its MaxConnections; the
-// banner stays as it is, so the note goes to the log, or to standard error while the log is off.
-void ReportDescriptorShortfall(std::uint64_t limit, const TServerContainer3& container)
+// Descriptors that the server holds besides its connections: listeners, event loops, the console,
+// files; and a share of the limit for HTTP connections.
+std::uint64_t DescriptorMargin(std::uint64_t limit)
 {
-    const auto connections = container.DSTCPServerTransport1.MaxConnections;
-    const auto note = net::TDescriptorLimit::Shortfall(
-        limit, connections + kOwnDescriptors, "MaxConnections " + std::to_string(connections));
-    if (note.empty())
-        return;
-    if (rtl::TLog::Enabled())
-        rtl::TLog::Write(note);
-    else
-        std::cerr << note << std::endl;
+    return 64 + limit / 32;
+}
+
+// The connections the descriptor limit leaves room for: a server that accepted more would find no
+// descriptor for its HTTP connections and files.
+std::size_t RoomForConnections(std::uint64_t limit)
+{
+    const auto margin = DescriptorMargin(limit);
+    return static_cast<std::size_t>(
+        limit > 2 * margin ? limit - margin : std::max<std::uint64_t>(1, limit / 2));
+}
+
+// Logs it when the limit of connections is lowered to what the descriptor limit leaves room for.
+void LogLoweredLimit(std::uint64_t limit, std::size_t wanted)
+{
+    const auto room = RoomForConnections(limit);
+    if (wanted > room)
+        rtl::TLog::Write("wordserver: the descriptor limit of " + std::to_string(limit) + " leaves room for "
+            + std::to_string(room) + " connections: MaxConnections is lowered from " + std::to_string(wanted)
+            + " to " + std::to_string(room) + " (raise the limit with ulimit -n)");
 }
 
 std::vector<std::string> SplitOrigins(const std::string& list)
@@ -121,6 +129,10 @@ std::optional<cmdline::TCommandLineExit> ParseArguments(
         "let pages of these origins (comma-separated, e.g. http://app.example:8000; * for any) open "
         "WebSockets; only the server's own may by default",
         options.allowOrigins);
+    line.Count("max-connections",
+        "serve at most N connections, TCP and WebSocket together (100000; lowered to what the descriptor "
+        "limit leaves room for)",
+        options.maxConnections);
     return line.Parse(argc, argv);
 }
 
@@ -139,7 +151,8 @@ void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
     net::TAllocatorPolicy::Apply();
     TServerSettings settings { options.ports, options.bindAddress,
         options.accessLog.empty() ? nullptr : std::make_shared<net::TAccessLog>(options.accessLog),
-        SplitOrigins(options.allowOrigins) };
+        SplitOrigins(options.allowOrigins),
+        std::min(options.maxConnections, RoomForConnections(descriptors)) };
     auto container = std::make_unique<TServerContainer3>(settings);
     auto& server = container->DSServer1;
     struct TStopGuard {
@@ -162,12 +175,10 @@ void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
     if (options.background)
         rtl::TLog::Write("wordserver: started in the background: serving without the terminal until SIGINT "
                          "or SIGTERM, as with --no-console");
-    if (options.noConsole || options.background) {
-        ReportDescriptorShortfall(descriptors, *container);
+    LogLoweredLimit(descriptors, options.maxConnections);
+    if (options.noConsole || options.background)
         return signals.Wait();
-    }
     out << "Press ESC to stop the server" << std::endl;
-    ReportDescriptorShortfall(descriptors, *container);
     WaitForEscape(STDIN_FILENO, signals);
 }
 

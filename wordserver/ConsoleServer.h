@@ -17,11 +17,12 @@ struct TConsoleOptions {
     bool log { false }; // the service log on standard error in console mode too
     std::string accessLog; // a file, or "-" for standard output
     std::string allowOrigins; // further origins whose pages may open WebSockets, comma-separated
+    std::size_t maxConnections { 100000 }; // TCP and WebSocket together
 };
 
 // --tcp-port N, --http-port N, --bind ADDRESS, --no-console, --log, --access-log FILE,
-// --allow-origin ORIGINS, --help, --version. Fills the options, or says how the program ends instead (usage,
-// version, refusal).
+// --allow-origin ORIGINS, --max-connections N, --help, --version. Fills the options, or says how the program
+// ends instead (usage, version, refusal).
 std::optional<cmdline::TCommandLineExit> ParseArguments(
     int argc, const char* const* argv, TConsoleOptions& options);
 

@@ -21,12 +21,14 @@ struct TServerPorts {
 };
 
 // What the program may change beyond the design: the ports, the address both listeners bind (all
-// IPv4 interfaces by default; "::" takes IPv6 as well) and an access log for the HTTP service.
+// IPv4 interfaces by default; "::" takes IPv6 as well), an access log for the HTTP service and the
+// limit of connections.
 struct TServerSettings {
     TServerPorts ports;
     std::string bindAddress { "0.0.0.0" };
     std::shared_ptr<net::TAccessLog> accessLog {};
     std::vector<std::string> allowedOrigins {}; // besides its own, whose pages may open WebSockets
+    std::size_t maxConnections { 100000 }; // over TCP and WebSocket together
 };
 
 // The server container of the console server: the remoting server with its TCP transport, the

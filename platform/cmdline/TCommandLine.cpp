@@ -43,6 +43,15 @@ std::string OptionName(const std::string& argument)
     return argument.substr(start, argument.find('=') - start);
 }
 
+std::size_t ParseCount(const std::string& text)
+{
+    std::size_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0)
+        throw std::invalid_argument("needs a whole number from 1 up, not \"" + text + "\"");
+    return value;
+}
+
 } // namespace
 
 TCommandLine::TCommandLine(std::string program, std::string synopsis, std::string description)
@@ -74,6 +83,11 @@ void TCommandLine::Port(const std::string& name, const std::string& help, std::u
 void TCommandLine::RemotePort(const std::string& name, const std::string& help, std::uint16_t& target)
 {
     Add(name, "N", help, [&target](const std::string& value) { target = ParsePort(value, 1); });
+}
+
+void TCommandLine::Count(const std::string& name, const std::string& help, std::size_t& target)
+{
+    Add(name, "N", help, [&target](const std::string& value) { target = ParseCount(value); });
 }
 
 void TCommandLine::Address(const std::string& name, const std::string& help, std::string& target)

@@ -43,6 +43,8 @@ public:
     void Port(const std::string& name, const std::string& help, std::uint16_t& target);
     // The port of a server to reach, from 1 to 65535; the target keeps its value unless it is given.
     void RemotePort(const std::string& name, const std::string& help, std::uint16_t& target);
+    // A whole number from 1 up.
+    void Count(const std::string& name, const std::string& help, std::size_t& target);
     // An IPv4 or IPv6 address in numeric form.
     void Address(const std::string& name, const std::string& help, std::string& target);
     void Text(

@@ -10,6 +10,7 @@ class THTTPPolicy {
 public:
     // Out of descriptors, accept fails at once: a listener waits this long before it tries again.
     static constexpr std::chrono::milliseconds AcceptRetryDelay { 50 };
+    static constexpr std::chrono::seconds LingerTimeout { 2 };
 
     // What a client is told of a fault of ours, whose text goes to the log and not on the wire.
     static constexpr std::string_view InternalError = "Internal server error";

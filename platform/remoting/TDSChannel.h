@@ -1,8 +1,12 @@
 #pragma once
 
 #include "platform/remoting/Protocol.h"
+#include "platform/remoting/TDSFrameDecoder.h"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace remoting {
@@ -10,37 +14,90 @@ namespace remoting {
 class TDSByteBudget;
 
 // A blocking carrier of the protocol's frames, as the server side of a connection sees it: the
-// session and dispatch logic (TDSTCPConnection) and the call-backs (TDSServerCallback) run over it
-// whatever carries the frames, a TCP byte stream or WebSocket messages. Read and write failures
-// raise EConnectionLost; a bad frame EProtocolError; a large frame without room in the budget
+// session and dispatch logic (TDSSessionRunner) and the call-backs (TDSServerCallback) run over it
+// whatever carries the frames, a TCP byte stream or WebSocket messages. What every carrier does
+// alike lives here once: the frame decoder, the books of the large-frame budget, the broken flag
+// and the timeouts; a carrier adds only its own I/O. Read and write failures raise
+// EConnectionLost; a bad frame EProtocolError; a large frame without room in the budget
 // EServerBusy.
 class TDSChannel {
 public:
+    TDSChannel() = default;
     virtual ~TDSChannel() = default;
+    TDSChannel(const TDSChannel&) = delete;
+    TDSChannel& operator=(const TDSChannel&) = delete;
 
-    virtual protocol::TFrame ReadFrame() = 0;
+    // A frame whose first byte comes within the io timeout: the answer to a call-back.
+    protocol::TFrame ReadFrame() { return *ReadWithin(FTimeout, false); }
     // As ReadFrame, but waits up to the idle timeout for the frame to begin: the next request.
-    virtual protocol::TFrame ReadRequest() = 0;
-    virtual void WriteFrame(const std::string& frame) = 0;
+    protocol::TFrame ReadRequest() { return *ReadWithin(FIdleTimeout, false); }
+    // The next request if its first byte is here within `wait`; nothing, and the channel still
+    // sound, if the peer stays quiet (a WebSocket ping is no request), so that the connection
+    // may wait for it without a thread. Once it has begun, the request has the io timeout.
+    std::optional<protocol::TFrame> ReadRequestWithin(std::chrono::milliseconds wait)
+    {
+        return ReadWithin(wait, true);
+    }
+    // Writes the frame within the io timeout; a large one is held in the budget meanwhile.
+    void WriteFrame(const std::string& frame);
 
     // Idle: how long the next request may take to begin; io: the first byte of any other frame,
     // each whole frame from its first byte to its last, and the writing of each whole frame. Zero
-    // waits for ever.
-    virtual void SetTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds io) = 0;
-    // Large frames count against the budget while their call runs; see TDSByteBudget.
-    virtual void SetBudget(TDSByteBudget* budget) = 0;
+    // waits for ever. A wait that runs out fails with EConnectionLost, so that a silent or dripping
+    // peer cannot hold the connection.
+    void SetTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds io);
+    std::chrono::milliseconds IdleTimeout() const { return FIdleTimeout; }
+    // Large frames read count against the budget, if there is one: a large frame that does not fit
+    // is refused with EServerBusy before its body is read, and the channel is of no further use.
+    // What a call took is held until EndOfCall, with what the call made of it.
+    void SetBudget(TDSByteBudget* budget) { FBudget = budget; }
     // Gives back the budget of the call and the buffer of its large frames.
-    virtual void EndOfCall() noexcept = 0;
+    void EndOfCall() noexcept;
     // Gives back the buffer of frames already used; the frames' bytes are gone.
-    virtual void ReleaseFrames() = 0;
+    void ReleaseFrames() { FDecoder.Compact(); }
+    // Gives back every buffer while the connection waits for its next request, so that an idle
+    // connection costs next to nothing.
+    virtual void ReleaseIdle() noexcept { FDecoder.Release(); }
 
     // True once a read or write failed or a bad frame arrived: the channel is of no further use.
-    virtual bool Broken() const = 0;
-    virtual void MarkBroken() = 0;
+    bool Broken() const { return FBroken; }
+    void MarkBroken() { FBroken = true; }
+
+    // The connection's socket, for a wait on an event loop while the channel is idle (no read or
+    // write runs then).
+    virtual boost::asio::ip::tcp::socket& Socket() = 0;
+    // Moves the socket to another context: to an event loop to wait there for the next request,
+    // and off it while a call runs, so that the loop does not wake for every frame of the call.
+    virtual void MoveTo(boost::asio::io_context& context) = 0;
     // Wakes a thread blocked in a read or write from any other thread.
     virtual void Shutdown() noexcept = 0;
     // Ends the connection; with `drain`, so that an error frame just written reaches the peer.
     virtual void Close(bool drain = false) noexcept = 0;
+
+protected:
+    // The carrier's read: a frame whose first byte comes within `firstByte`, or with `quiet`
+    // nothing when none has begun by then.
+    virtual std::optional<protocol::TFrame> ReadWithin(std::chrono::milliseconds firstByte, bool quiet) = 0;
+    // The carrier's write of one whole frame within the io timeout.
+    virtual void Write(const std::string& frame) = 0;
+
+    // The next whole frame in the decoder, if any; a bad one breaks the channel.
+    std::optional<protocol::TFrame> NextFrame();
+    // Counts the frame being read against the budget once its length is known and large.
+    void CountLargeFrame();
+
+    TDSFrameDecoder FDecoder;
+    std::chrono::milliseconds FIdleTimeout { 0 };
+    std::chrono::milliseconds FTimeout { 0 };
+    bool FBroken { false };
+
+private:
+    TDSByteBudget* FBudget { nullptr };
+    std::size_t FHeld { 0 }; // taken from the budget for the call in hand
+    bool FCounted { false }; // the frame being read is counted in FHeld
 };
+
+// A socket's descriptor moved to another context; the socket is open and idle.
+void MoveSocket(boost::asio::ip::tcp::socket& socket, boost::asio::io_context& context);
 
 } // namespace remoting

@@ -1,5 +1,7 @@
 #include "platform/remoting/TDSDeadlineStream.h"
 
+#include "platform/remoting/TDSChannel.h"
+
 #include <boost/asio/error.hpp>
 #include <cerrno>
 #include <poll.h>
@@ -9,20 +11,33 @@ namespace remoting {
 
 TDSDeadlineStream::TDSDeadlineStream(boost::asio::ip::tcp::socket socket)
     : FSocket(std::move(socket))
+    , FDescriptor(FSocket.native_handle())
 {
     boost::system::error_code ec;
     FSocket.set_option(boost::asio::ip::tcp::no_delay(true), ec);
 }
 
-void TDSDeadlineStream::Begin(std::chrono::milliseconds firstByte, std::chrono::milliseconds io)
+void TDSDeadlineStream::Begin(std::chrono::milliseconds firstByte, std::chrono::milliseconds io, bool quiet)
 {
     FFirstByte = firstByte;
     FIO = io;
+    FQuiet = quiet;
     FStarted = false;
     FReadDeadline.reset();
     FWriteDeadline.reset();
     if (io.count() > 0)
         FWriteDeadline = TClock::now() + io;
+}
+
+void TDSDeadlineStream::Restart()
+{
+    FStarted = false;
+    FReadDeadline.reset();
+}
+
+void TDSDeadlineStream::MoveTo(boost::asio::io_context& context)
+{
+    MoveSocket(FSocket, context);
 }
 
 bool TDSDeadlineStream::WaitFor(short events, std::optional<TClock::time_point> deadline)
@@ -35,7 +50,7 @@ bool TDSDeadlineStream::WaitFor(short events, std::optional<TClock::time_point> 
                 return false;
             timeout = static_cast<int>(left.count());
         }
-        pollfd p { FSocket.native_handle(), events, 0 };
+        pollfd p { FDescriptor, events, 0 };
         const int n = ::poll(&p, 1, timeout);
         if (n > 0)
             return true; // errors and hang-ups are left to the call that follows, which reports them
@@ -53,11 +68,13 @@ std::size_t TDSDeadlineStream::ReadSome(void* data, std::size_t size, boost::sys
             deadline = TClock::now() + FFirstByte;
         const auto wait = FStarted ? FIO : FFirstByte;
         if (!WaitFor(POLLIN, deadline)) {
+            if (!FStarted && FQuiet)
+                throw TQuiet {};
             FLastWait = wait;
             ec = boost::asio::error::timed_out;
             return 0;
         }
-        const auto n = ::recv(FSocket.native_handle(), data, size, MSG_DONTWAIT);
+        const auto n = ::recv(FDescriptor, data, size, MSG_DONTWAIT);
         if (n > 0) {
             if (!FStarted && FIO.count() > 0)
                 FReadDeadline = TClock::now() + FIO;
@@ -84,7 +101,7 @@ std::size_t TDSDeadlineStream::WriteSome(iovec* parts, std::size_t count, boost:
     message.msg_iov = parts;
     message.msg_iovlen = count;
     for (;;) {
-        const auto n = ::sendmsg(FSocket.native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const auto n = ::sendmsg(FDescriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0)
             return static_cast<std::size_t>(n);
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -104,13 +121,14 @@ void TDSDeadlineStream::Shutdown() noexcept
 {
     // The system call may race a blocked read on Linux, and wakes it; closing would not.
     std::lock_guard lock(FCloseLock);
-    if (FSocket.is_open())
-        ::shutdown(FSocket.native_handle(), SHUT_RDWR);
+    if (!FClosed)
+        ::shutdown(FDescriptor, SHUT_RDWR);
 }
 
 void TDSDeadlineStream::Close() noexcept
 {
     std::lock_guard lock(FCloseLock);
+    FClosed = true;
     boost::system::error_code ec;
     FSocket.close(ec);
 }

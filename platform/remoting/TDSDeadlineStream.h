@@ -19,10 +19,20 @@ class TDSDeadlineStream {
 public:
     using executor_type = boost::asio::ip::tcp::socket::executor_type;
 
+    // Thrown by a read in a quiet wait whose first byte did not come: no message has begun, and the
+    // WebSocket stream above, which was only looking for the next frame's header, is still sound.
+    struct TQuiet { };
+
     explicit TDSDeadlineStream(boost::asio::ip::tcp::socket socket);
 
     // Starts a message: its first byte may take `firstByte`, the rest of it `io`. Zero: for ever.
-    void Begin(std::chrono::milliseconds firstByte, std::chrono::milliseconds io);
+    // With `quiet`, a first byte that does not come in time is no failure: the read throws TQuiet.
+    void Begin(std::chrono::milliseconds firstByte, std::chrono::milliseconds io, bool quiet = false);
+    // A control frame (a ping) has been read whole: it began no message, so the next byte is the
+    // first one again.
+    void Restart();
+    // Moves the socket to another context (see TDSChannel::MoveTo).
+    void MoveTo(boost::asio::io_context& context);
     // What the last wait that ran out was for, in milliseconds.
     std::chrono::milliseconds LastWait() const { return FLastWait; }
 
@@ -77,13 +87,16 @@ private:
     bool WaitFor(short events, std::optional<TClock::time_point> deadline);
 
     boost::asio::ip::tcp::socket FSocket;
+    int FDescriptor; // the socket's, kept apart so that Shutdown never touches the socket object
     std::chrono::milliseconds FFirstByte { 0 };
+    bool FQuiet { false };
     std::chrono::milliseconds FIO { 0 };
     std::optional<TClock::time_point> FReadDeadline; // set by the first byte of the message
     std::optional<TClock::time_point> FWriteDeadline; // set by Begin
     bool FStarted { false }; // the first byte of the message has come
     std::chrono::milliseconds FLastWait { 0 };
     std::mutex FCloseLock; // keeps Shutdown off a descriptor that Close has given back
+    bool FClosed { false };
 };
 
 // Beast ends a WebSocket connection through these, found by argument-dependent lookup.

@@ -56,6 +56,14 @@ void TDSFrameDecoder::Compact()
     FEnd = FBuffer.size();
 }
 
+void TDSFrameDecoder::Release() noexcept
+{
+    if (!Empty())
+        return;
+    std::string().swap(FBuffer);
+    FStart = FEnd = 0;
+}
+
 void TDSFrameDecoder::Feed(std::string_view bytes)
 {
     auto space = Space(bytes.size());

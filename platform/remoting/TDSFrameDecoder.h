@@ -27,6 +27,8 @@ public:
     std::size_t PendingLength() const;
     // Gives a large buffer back once its frames are used, keeping any bytes not yet taken.
     void Compact();
+    // Gives the whole buffer back when no bytes wait in it: the connection is idle.
+    void Release() noexcept;
 
 private:
     std::string FBuffer;

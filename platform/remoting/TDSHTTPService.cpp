@@ -82,7 +82,6 @@ struct THTTPShared {
         TDSWebSocketConnections* connections { nullptr };
         std::string path;
         TDSOriginPolicy policy;
-        std::size_t maxConnections { 0 };
     } webSockets;
     const std::map<std::string, TDSHTTPResponse>* pages { nullptr };
 
@@ -255,10 +254,8 @@ private:
                     + "\" may not open a WebSocket to this server"));
         if (FBuffer.size() > 0)
             return Answer(JSONError(400, "Bytes sent after a WebSocket handshake before its answer"));
-        if (const auto live = ws.connections->Count(); live >= ws.maxConnections)
-            return Answer(JSONError(503,
-                "The server is serving its limit of " + std::to_string(live)
-                    + " WebSocket connections; try again later"));
+        if (ws.connections->Full())
+            return Answer(JSONError(503, ws.connections->BusyMessage()));
         try {
             beast::error_code ec;
             FStream.expires_never();
@@ -523,7 +520,7 @@ void TDSHTTPService::Start()
     FWebSockets = std::make_unique<TDSWebSocketConnections>(FServer);
     FWebSockets->IdleTimeout = WebSocketIdleTimeout;
     FWebSockets->ReadTimeout = ReadTimeout;
-    FShared->webSockets = { FWebSockets.get(), WebSocketPath, OriginPolicy, MaxWebSocketConnections };
+    FShared->webSockets = { FWebSockets.get(), WebSocketPath, OriginPolicy };
     FShared->pages = &FPages;
     FListener = std::make_shared<THTTPListener>(std::move(acceptor), *FLoops, *FShared);
     FListener->DoAccept();

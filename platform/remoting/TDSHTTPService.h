@@ -36,9 +36,9 @@ struct THTTPShared;
 //
 // The framed protocol itself, call-backs included, is served over WebSocket at WebSocketPath: each
 // binary message carries one frame, and each WebSocket connection has a session of its own, served
-// like a TCP connection on a thread of its own (see TDSWebSocketConnections). A handshake whose
-// Origin the policy refuses is answered 403, and one beyond MaxWebSocketConnections 503, before
-// any upgrade. Pages added with AddPage are answered to GET at their paths.
+// like a TCP connection (see TDSWebSocketConnections). A handshake whose Origin the policy refuses
+// is answered 403, and one beyond the server's MaxConnections 503, before any upgrade. Pages added with
+// AddPage are answered to GET at their paths.
 class TDSHTTPService : public TDSTransport {
 public:
     explicit TDSHTTPService(TDSServer& server);
@@ -55,7 +55,6 @@ public:
     std::shared_ptr<::net::TAccessLog> AccessLog; // a line for every answer, when set before Start
     std::string WebSocketPath { "/remoting/ws" };
     TDSOriginPolicy OriginPolicy;
-    std::size_t MaxWebSocketConnections { 4096 };
     std::chrono::milliseconds WebSocketIdleTimeout { std::chrono::minutes(2) }; // for the next request
 
     // A page answered to GET at `path` (e.g. "/"), whatever the query; set before Start.

@@ -22,6 +22,14 @@ TDSServer::~TDSServer()
     Stop();
 }
 
+bool TDSServer::TryBeginCall()
+{
+    if (++FCalls <= MaxCalls)
+        return true;
+    --FCalls;
+    return false;
+}
+
 void TDSServer::Loaded()
 {
     if (AutoStart)

@@ -4,6 +4,7 @@
 #include "platform/remoting/TDSClass.h"
 #include "platform/remoting/TDSSession.h"
 
+#include <atomic>
 #include <mutex>
 #include <span>
 #include <string>
@@ -39,6 +40,20 @@ public:
     // once; a large frame beyond it is refused. Applied at Start.
     std::size_t MaxBytesInFlight { std::size_t { 1 } << 30 };
     TDSByteBudget& Budget() const { return FBudget; }
+    // Connections over TCP and WebSocket together: beyond it, a new one is refused as busy.
+    std::size_t MaxConnections { 100000 };
+    // Calls in progress on all connections at once: beyond it, a request is answered EServerBusy
+    // and its connection kept.
+    std::size_t MaxCalls { 4096 };
+
+    // The connections of every transport, counted against MaxConnections.
+    std::size_t ConnectionCount() const { return FConnections; }
+    bool ConnectionsFull() const { return FConnections >= MaxConnections; }
+    void ConnectionOpened() { ++FConnections; }
+    void ConnectionClosed() { --FConnections; }
+    // Takes one of the MaxCalls; false when none is left.
+    bool TryBeginCall();
+    void EndCall() { --FCalls; }
 
     void Loaded();
     void Start();
@@ -73,6 +88,8 @@ private:
 
     mutable std::mutex FLock;
     mutable TDSByteBudget FBudget { MaxBytesInFlight };
+    std::atomic<std::size_t> FConnections { 0 };
+    std::atomic<std::size_t> FCalls { 0 };
     bool FStarted { false };
     std::vector<TDSServerClass*> FClasses;
     std::vector<TDSTransport*> FTransports;

@@ -1,17 +1,15 @@
 #include "platform/remoting/TDSTCPServerTransport.h"
 
-#include "platform/net/TAllocatorPolicy.h"
 #include "platform/net/TEventLoops.h"
 #include "platform/net/THTTPPolicy.h"
 #include "platform/net/TListenerSetup.h"
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/Protocol.h"
+#include "platform/remoting/TDSFrameChannel.h"
 #include "platform/remoting/TDSServer.h"
-#include "platform/remoting/TDSTCPConnection.h"
 #include "platform/rtl/TLog.h"
 
 #include <boost/asio/ip/address.hpp>
-#include <boost/asio/post.hpp>
 #include <memory>
 
 namespace remoting {
@@ -21,8 +19,8 @@ using boost::asio::ip::tcp;
 namespace {
 
 // A connection turned away. It gets the error frame, then is read to its end (for two seconds at
-// most) before it is closed: closing with a request of the client's unread would reset the
-// connection, and the reset could destroy the error frame on its way.
+// most, net::THTTPPolicy::LingerTimeout) before it is closed: closing with a request of the client's unread
+// would reset the connection, and the reset could destroy the error frame on its way.
 class TRefusal : public std::enable_shared_from_this<TRefusal> {
 public:
     explicit TRefusal(tcp::socket socket)
@@ -36,7 +34,7 @@ public:
         FSocket.non_blocking(true, ec);
         FSocket.write_some(boost::asio::buffer(frame), ec); // a new socket has room for a small frame
         FSocket.shutdown(tcp::socket::shutdown_send, ec);
-        FDeadline.expires_after(std::chrono::seconds(2));
+        FDeadline.expires_after(net::THTTPPolicy::LingerTimeout);
         FDeadline.async_wait([self = shared_from_this()](const boost::system::error_code&) {
             boost::system::error_code ignored;
             self->FSocket.close(ignored);
@@ -66,14 +64,9 @@ private:
 
 } // namespace
 
-TDSTCPServerTransport::TConnectionSlot::~TConnectionSlot()
-{
-    if (thread.joinable())
-        thread.join();
-}
-
 TDSTCPServerTransport::TDSTCPServerTransport(TDSServer& server)
     : FServer(server)
+    , FSessions(server, "tcp")
 {
     FServer.RegisterTransport(*this);
 }
@@ -100,6 +93,7 @@ void TDSTCPServerTransport::Start()
     FBoundPort = acceptor.local_endpoint().port();
     FAcceptor.emplace(std::move(acceptor));
     FRetryTimer.emplace(FIO);
+    FSessions.Start();
     FRunning = true;
     FIO.restart();
     DoAccept();
@@ -108,7 +102,6 @@ void TDSTCPServerTransport::Start()
 
 void TDSTCPServerTransport::Stop()
 {
-    std::list<std::unique_ptr<TConnectionSlot>> connections;
     {
         std::lock_guard lock(FLock);
         if (!FRunning)
@@ -119,29 +112,13 @@ void TDSTCPServerTransport::Stop()
     FAcceptThread.join();
     FRetryTimer.reset();
     FAcceptor.reset();
-    {
-        std::lock_guard lock(FLock);
-        connections.swap(FConnections);
-    }
-    for (auto& slot : connections)
-        if (slot->connection)
-            slot->connection->Shutdown();
-    connections.clear(); // joins every thread, then frees the connection
+    FSessions.StopAll();
 }
 
 std::uint16_t TDSTCPServerTransport::BoundPort() const
 {
     std::lock_guard lock(FLock);
     return FBoundPort;
-}
-
-std::size_t TDSTCPServerTransport::ConnectionCount() const
-{
-    std::lock_guard lock(FLock);
-    std::size_t count = 0;
-    for (const auto& slot : FConnections)
-        count += !slot->finished;
-    return count;
 }
 
 void TDSTCPServerTransport::RunListener() noexcept
@@ -151,7 +128,7 @@ void TDSTCPServerTransport::RunListener() noexcept
 
 void TDSTCPServerTransport::DoAccept()
 {
-    FAcceptor->async_accept(FConnectionContext,
+    FAcceptor->async_accept(FSessions.Context(),
         [this](const boost::system::error_code& ec, tcp::socket socket) { OnAccept(ec, std::move(socket)); });
 }
 
@@ -170,17 +147,18 @@ void TDSTCPServerTransport::OnAccept(const boost::system::error_code& ec, tcp::s
         return;
     }
     try {
-        ReapFinished();
-        if (auto live = ConnectionCount(); live >= MaxConnections) {
-            EServerBusy busy("The server is serving its limit of " + std::to_string(live)
-                + " connections; try again later");
+        if (FSessions.Full()) {
+            EServerBusy busy(FSessions.BusyMessage());
             rtl::TLog::Write("tcp: connection refused: " + busy.Message());
             Refuse(socket, protocol::ErrorFrame(busy.ClassName(), busy.Message()));
         } else {
-            Serve(socket);
+            auto channel = std::make_unique<TDSFrameChannel>(
+                std::move(socket), static_cast<std::size_t>(std::max(1, BufferKBSize)) * 1024);
+            channel->SetTimeouts(IdleTimeout, ReadTimeout);
+            FSessions.Serve(std::move(channel));
         }
     } catch (const std::exception& e) {
-        // No thread or no memory for the connection: the client is told, and the listener goes on.
+        // No memory for the connection: the client is told, and the listener goes on.
         rtl::TLog::Write(std::string("tcp: connection refused: ") + e.what());
         EServerBusy busy(std::string("The server cannot serve another connection now (") + e.what()
             + "); try again later");
@@ -188,39 +166,6 @@ void TDSTCPServerTransport::OnAccept(const boost::system::error_code& ec, tcp::s
             RefuseQuietly(socket, protocol::ErrorFrame(busy.ClassName(), busy.Message()));
     }
     DoAccept();
-}
-
-void TDSTCPServerTransport::Serve(tcp::socket& socket)
-{
-    auto slot = std::make_unique<TConnectionSlot>();
-    auto* raw = slot.get();
-    // The thread starts first and waits for its connection: when no thread can be had, the socket
-    // is still here to tell the client why.
-    raw->thread = std::thread([this, raw] {
-        raw->ready.wait(false);
-        if (raw->connection)
-            raw->connection->Run();
-        raw->finished = true;
-        // Join the thread now rather than at the next accept: its stack is not held meanwhile.
-        boost::asio::post(FIO, [this] { ReapFinished(); });
-    });
-    // Lets the thread go whatever happens below; declared after the slot, so it runs before the
-    // slot's destructor would join the thread.
-    struct TRelease {
-        TConnectionSlot& slot;
-        ~TRelease()
-        {
-            slot.ready = true;
-            slot.ready.notify_one();
-        }
-    } release { *raw };
-    {
-        std::lock_guard lock(FLock);
-        FConnections.push_back(std::move(slot));
-    }
-    raw->connection = std::make_unique<TDSTCPConnection>(
-        FServer, std::move(socket), static_cast<std::size_t>(std::max(1, BufferKBSize)) * 1024);
-    raw->connection->SetTimeouts(IdleTimeout, ReadTimeout);
 }
 
 void TDSTCPServerTransport::Refuse(tcp::socket& socket, const std::string& frame)
@@ -242,29 +187,6 @@ void TDSTCPServerTransport::RefuseQuietly(tcp::socket& socket, const std::string
     socket.write_some(boost::asio::buffer(frame), ec);
     socket.shutdown(tcp::socket::shutdown_both, ec);
     socket.close(ec);
-}
-
-void TDSTCPServerTransport::ReapFinished()
-{
-    std::list<std::unique_ptr<TConnectionSlot>> finished;
-    bool idle = false;
-    {
-        std::lock_guard lock(FLock);
-        for (auto it = FConnections.begin(); it != FConnections.end();) {
-            auto next = std::next(it);
-            if ((*it)->finished)
-                finished.splice(finished.end(), FConnections, it);
-            it = next;
-        }
-        idle = FConnections.empty();
-    }
-    if (finished.empty())
-        return;
-    finished.clear(); // joins the threads
-    // What the connection threads allocated sits free in the allocator's arenas, which keep it for
-    // later threads; with the last connection gone, give it back to the system.
-    if (idle)
-        ::net::TAllocatorPolicy::Trim();
 }
 
 } // namespace remoting

@@ -1,11 +1,12 @@
 #include "platform/remoting/TDSWebSocketChannel.h"
 
+#include "platform/net/THTTPPolicy.h"
 #include "platform/remoting/Errors.h"
-#include "platform/remoting/TDSByteBudget.h"
 
 #include <boost/asio/error.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/websocket/error.hpp>
+#include <sys/socket.h>
 #include <utility>
 
 namespace remoting {
@@ -26,6 +27,13 @@ TDSWebSocketChannel::TDSWebSocketChannel(boost::asio::ip::tcp::socket socket)
     FStream.read_message_max(protocol::LengthSize + protocol::MaxFrameSize);
     FStream.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& res) { res.set(boost::beast::http::field::server, "Marrowind"); }));
+    FStream.control_callback(
+        [this](websocket::frame_type kind, boost::beast::string_view) { OnControl(kind); });
+}
+
+bool TDSWebSocketChannel::SendableCloseCode(unsigned code)
+{
+    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
 }
 
 void TDSWebSocketChannel::Accept(const TRequest& request)
@@ -37,71 +45,76 @@ void TDSWebSocketChannel::Accept(const TRequest& request)
         Fail(ec);
 }
 
-void TDSWebSocketChannel::SetTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds io)
+void TDSWebSocketChannel::OnControl(websocket::frame_type kind)
 {
-    FIdleTimeout = idle;
-    FTimeout = io;
+    // Beast validates only part of a close code's range, and would echo the rest back.
+    if (kind == websocket::frame_type::close) {
+        if (const auto code = FStream.reason().code;
+            code != websocket::close_code::none && !SendableCloseCode(code))
+            throw TBadCloseCode {};
+        return;
+    }
+    // A ping (or pong) is no part of a request: the request's deadline starts with its first byte.
+    FStream.next_layer().Restart();
 }
 
-protocol::TFrame TDSWebSocketChannel::ReadFrame()
+std::optional<protocol::TFrame> TDSWebSocketChannel::ReadWithin(
+    std::chrono::milliseconds firstByte, bool quiet)
 {
-    return Read(FTimeout);
-}
-
-protocol::TFrame TDSWebSocketChannel::ReadRequest()
-{
-    return Read(FIdleTimeout);
-}
-
-protocol::TFrame TDSWebSocketChannel::Read(std::chrono::milliseconds firstByteTimeout)
-{
-    // The message is read straight into the decoder, which checks the frame's header as soon as it
-    // is in: a bad length is refused, and a large frame counted against the budget, before the
-    // body is read.
-    FStream.next_layer().Begin(firstByteTimeout, FTimeout);
-    bool counted = false;
+    FStream.next_layer().Begin(firstByte, FTimeout, quiet);
     try {
-        for (;;) {
-            auto space = FDecoder.Space(FChunk);
-            boost::system::error_code ec;
-            const auto count = FStream.read_some(boost::asio::buffer(space.data(), space.size()), ec);
-            if (ec)
-                Fail(ec);
-            FDecoder.Commit(count);
-            if (count == space.size() && FChunk < kMaxChunk)
-                FChunk *= 2;
-            if (!FStream.got_binary())
-                throw EProtocolError("A WebSocket message of the protocol must be binary, not text");
-            if (!counted && FBudget)
-                if (const auto length = FDecoder.PendingLength(); length > TDSByteBudget::SmallFrameSize) {
-                    TakeBudgetFor(length);
-                    counted = true;
-                }
-            auto frame = FDecoder.Next();
-            const bool done = FStream.is_message_done();
-            if (frame && done && FDecoder.Empty())
-                return *frame;
-            if (frame || (done && !FDecoder.Empty()))
-                throw EProtocolError("A WebSocket message must carry exactly one frame");
-            if (done)
-                throw EProtocolError("An empty WebSocket message carries no frame");
-        }
+        return ReadMessage();
+    } catch (const TDSDeadlineStream::TQuiet&) {
+        // Nothing of a frame is here: the stream waits, sound, for the next message. Bytes of one
+        // would have been read within a message, which is then broken off.
+        if (FDecoder.Empty())
+            return std::nullopt;
+        Fail(boost::asio::error::timed_out);
+    } catch (const TBadCloseCode&) {
+        RefuseClose();
+        FBroken = true;
+        throw EConnectionLost("The peer closed with a close code that may not be sent");
     } catch (...) {
         FBroken = true;
         throw;
     }
 }
 
-void TDSWebSocketChannel::WriteFrame(const std::string& frame)
+protocol::TFrame TDSWebSocketChannel::ReadMessage()
 {
-    const TDSByteBudget::TAnswerHold hold(FBudget, frame.size());
+    // The message is read straight into the decoder, which checks the frame's header as soon as it
+    // is in: a bad length is refused, and a large frame counted against the budget, before the
+    // body is read.
+    for (;;) {
+        auto space = FDecoder.Space(FChunk);
+        boost::system::error_code ec;
+        const auto count = FStream.read_some(boost::asio::buffer(space.data(), space.size()), ec);
+        if (ec)
+            Fail(ec);
+        FDecoder.Commit(count);
+        if (count == space.size() && FChunk < kMaxChunk)
+            FChunk *= 2;
+        if (!FStream.got_binary())
+            throw EProtocolError("A WebSocket message of the protocol must be binary, not text");
+        CountLargeFrame();
+        auto frame = NextFrame();
+        const bool done = FStream.is_message_done();
+        if (frame && done && FDecoder.Empty())
+            return *frame;
+        if (frame || (done && !FDecoder.Empty()))
+            throw EProtocolError("A WebSocket message must carry exactly one frame");
+        if (done)
+            throw EProtocolError("An empty WebSocket message carries no frame");
+    }
+}
+
+void TDSWebSocketChannel::Write(const std::string& frame)
+{
     FStream.next_layer().Begin(FTimeout, FTimeout);
     boost::system::error_code ec;
     FStream.write(boost::asio::buffer(frame), ec);
-    if (ec) {
-        FBroken = true;
+    if (ec)
         Fail(ec);
-    }
 }
 
 void TDSWebSocketChannel::Fail(const boost::system::error_code& ec)
@@ -118,18 +131,14 @@ void TDSWebSocketChannel::Fail(const boost::system::error_code& ec)
     throw EConnectionLost("Connection lost: " + ec.message());
 }
 
-void TDSWebSocketChannel::TakeBudgetFor(std::size_t length)
+void TDSWebSocketChannel::RefuseClose() noexcept
 {
-    if (!FBudget->TryTake(length))
-        throw EServerBusy(FBudget->NoRoomFor("frame", length));
-    FHeld += length;
-}
-
-void TDSWebSocketChannel::EndOfCall() noexcept
-{
-    FDecoder.Compact();
-    if (FHeld > 0)
-        FBudget->Give(std::exchange(FHeld, 0));
+    // The stream was left before it could echo the code: our own close frame (1002, a protocol
+    // error) goes out on the socket itself, and the end after it.
+    static constexpr unsigned char kProtocolError[] = { 0x88, 0x02, 0x03, 0xea };
+    auto& socket = FStream.next_layer().Socket();
+    ::send(socket.native_handle(), kProtocolError, sizeof kProtocolError, MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(socket.native_handle(), SHUT_WR);
 }
 
 void TDSWebSocketChannel::Shutdown() noexcept
@@ -141,9 +150,9 @@ void TDSWebSocketChannel::Close(bool drain) noexcept
 {
     EndOfCall();
     if (drain && FStream.is_open()) {
-        // The closing handshake sends our close frame and reads (for two seconds at most) until
-        // the peer's, so that the error frame written before it is read, not reset away.
-        FStream.next_layer().Begin(std::chrono::seconds(2), std::chrono::seconds(2));
+        // The closing handshake sends our close frame and reads (for a while at most) until the
+        // peer's, so that the error frame written before it is read, not reset away.
+        FStream.next_layer().Begin(net::THTTPPolicy::LingerTimeout, net::THTTPPolicy::LingerTimeout);
         boost::system::error_code ec;
         FStream.close(websocket::close_code::policy_error, ec);
     }

@@ -2,7 +2,6 @@
 
 #include "platform/remoting/TDSChannel.h"
 #include "platform/remoting/TDSDeadlineStream.h"
-#include "platform/remoting/TDSFrameDecoder.h"
 
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -13,7 +12,8 @@ namespace remoting {
 // The protocol's frames over a WebSocket connection, server side: each binary message carries
 // exactly one frame, with the same limits as over TCP (frame size, deadlines, the budget for
 // large frames). A text message, a message that holds less or more than one frame, or a frame
-// whose header is bad fails with EProtocolError and breaks the channel.
+// whose header is bad fails with EProtocolError and breaks the channel. A ping is answered and
+// begins no request; a close frame with a code that no peer may send is answered with 1002.
 class TDSWebSocketChannel : public TDSChannel {
 public:
     using TRequest = boost::beast::http::request<boost::beast::http::string_body>;
@@ -23,31 +23,30 @@ public:
     // Answers the upgrade request, already read and checked, with the switch to WebSocket.
     void Accept(const TRequest& request);
 
-    protocol::TFrame ReadFrame() override;
-    protocol::TFrame ReadRequest() override;
-    void WriteFrame(const std::string& frame) override;
-    void SetTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds io) override;
-    void SetBudget(TDSByteBudget* budget) override { FBudget = budget; }
-    void EndOfCall() noexcept override;
-    void ReleaseFrames() override { FDecoder.Compact(); }
-    bool Broken() const override { return FBroken; }
-    void MarkBroken() override { FBroken = true; }
+    // A close code the peer may send: 1000-1003, 1007-1014 and 3000-4999; the others are reserved
+    // or are never sent on the wire.
+    static bool SendableCloseCode(unsigned code);
+
+    boost::asio::ip::tcp::socket& Socket() override { return FStream.next_layer().Socket(); }
+    void MoveTo(boost::asio::io_context& context) override { FStream.next_layer().MoveTo(context); }
     void Shutdown() noexcept override;
     void Close(bool drain = false) noexcept override;
 
+protected:
+    std::optional<protocol::TFrame> ReadWithin(std::chrono::milliseconds firstByte, bool quiet) override;
+    void Write(const std::string& frame) override;
+
 private:
-    protocol::TFrame Read(std::chrono::milliseconds firstByteTimeout);
+    // Raised from the control callback on a close frame with a code no peer may send.
+    struct TBadCloseCode { };
+
+    protocol::TFrame ReadMessage();
+    void OnControl(boost::beast::websocket::frame_type kind);
     [[noreturn]] void Fail(const boost::system::error_code& ec);
-    void TakeBudgetFor(std::size_t length);
+    void RefuseClose() noexcept;
 
     boost::beast::websocket::stream<TDSDeadlineStream> FStream;
-    TDSFrameDecoder FDecoder;
     std::size_t FChunk { 4096 }; // grows for large messages
-    std::chrono::milliseconds FIdleTimeout { 0 };
-    std::chrono::milliseconds FTimeout { 0 };
-    bool FBroken { false };
-    TDSByteBudget* FBudget { nullptr };
-    std::size_t FHeld { 0 }; // taken from the budget for the call in hand
 };
 
 } // namespace remoting

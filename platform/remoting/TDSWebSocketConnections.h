@@ -1,54 +1,38 @@
 #pragma once
 
+#include "platform/remoting/TDSSessionSupervisor.h"
 #include "platform/remoting/TDSWebSocketChannel.h"
 
-#include <atomic>
-#include <boost/asio/io_context.hpp>
 #include <chrono>
-#include <list>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 namespace remoting {
 
 class TDSServer;
-class TDSTCPConnection;
 
 // The WebSocket connections of an HTTP service: each, once its upgrade request is checked, is
-// served like a TCP connection, with blocking I/O on a thread of its own, by the same session and
-// dispatch logic (TDSTCPConnection) over a TDSWebSocketChannel. StopAll wakes and joins them all.
+// answered with the switch on a call thread and then served like a TCP connection, by the same
+// session runner over a TDSWebSocketChannel, under the same supervisor: idle, it holds no thread.
+// StopAll wakes and ends them all.
 class TDSWebSocketConnections {
 public:
     explicit TDSWebSocketConnections(TDSServer& server);
-    ~TDSWebSocketConnections();
 
     std::chrono::milliseconds IdleTimeout { std::chrono::minutes(2) };
     std::chrono::milliseconds ReadTimeout { std::chrono::seconds(30) };
 
-    // Takes the descriptor of a connection whose upgrade request has been read and checked: the
-    // connection's thread answers the request and serves the connection until it ends.
+    // Takes the descriptor of a connection whose upgrade request has been read and checked: a
+    // call thread answers the request, and the connection is served until it ends.
     void Serve(int descriptor, bool v6, TDSWebSocketChannel::TRequest request);
-    std::size_t Count() const;
-    // Ends every connection and joins its thread; later connections are closed at once.
-    void StopAll();
+    std::size_t Count() const { return FSessions.Count(); }
+    // True when the server serves its limit of connections (TCP and WebSocket together), and what
+    // a handshake turned away is told.
+    bool Full() const { return FSessions.Full(); }
+    std::string BusyMessage() const { return FSessions.BusyMessage(); }
+    // Ends every connection and frees its session; later connections are closed at once.
+    void StopAll() { FSessions.StopAll(); }
 
 private:
-    struct TSlot {
-        std::unique_ptr<TDSTCPConnection> connection;
-        std::thread thread;
-        std::atomic<bool> finished { false };
-        ~TSlot();
-    };
-
-    void ReapFinished();
-
-    TDSServer& FServer;
-    // Holds the connections' sockets and is never run: their I/O is blocking, on their threads.
-    boost::asio::io_context FContext;
-    mutable std::mutex FLock;
-    bool FStopped { false };
-    std::list<std::unique_ptr<TSlot>> FSlots;
+    TDSSessionSupervisor FSessions;
 };
 
 } // namespace remoting

@@ -4,9 +4,10 @@
 // client sends, call-back answers included; then the client ends its side and reads what comes back
 // until the server closes.
 
+#include "platform/remoting/TDSFrameChannel.h"
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSServerClass.h"
-#include "platform/remoting/TDSTCPConnection.h"
+#include "platform/remoting/TDSSessionRunner.h"
 #include "service/ServerMethodsClass.h"
 
 #include <boost/asio/io_context.hpp>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <poll.h>
 #include <string_view>
 #include <sys/socket.h>
@@ -84,9 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     socket.assign(boost::asio::ip::tcp::v4(), fds[0]); // a stream socket is all the connection needs
     std::thread client(PlayClient, fds[1], std::string_view(reinterpret_cast<const char*>(data), size));
     {
-        remoting::TDSTCPConnection connection(fuzz.Server, std::move(socket), 32 * 1024);
-        connection.SetTimeouts(2s, 2s); // a bug that waits for ever shows as a slow input, not a hang
-        connection.Run();
+        auto channel = std::make_unique<remoting::TDSFrameChannel>(std::move(socket), 32 * 1024);
+        channel->SetTimeouts(2s, 2s); // a bug that waits for ever shows as a slow input, not a hang
+        remoting::TDSSessionRunner runner(fuzz.Server, std::move(channel));
+        while (runner.ServeCalls(2s) != remoting::TDSSessionRunner::TAfter::Ended) { }
+        runner.Finish();
     }
     client.join();
     return 0;

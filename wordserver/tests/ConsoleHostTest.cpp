@@ -129,19 +129,21 @@ TEST(ConsoleHostTest, SignalsStopTheServerCleanly)
 }
 
 // Out of descriptors, the server waits for them instead of ending, and serves again once they are
-// free; it raises its soft limit as far as it may and says when even that is too low.
+// free; it raises its soft limit as far as it may, and lowers its limit of connections to what even
+// that leaves room for, with a log line.
 TEST(ConsoleHostTest, RunningOutOfDescriptorsLeavesTheServerUp)
 {
     using testkit::TLoopbackClient;
-    auto server = Wordserver(TInput::Terminal, FreePorts, 64);
-    const auto output = ReadUntil(server, "(raise it with ulimit -n)");
+    auto server = Wordserver(TInput::Terminal, { "--tcp-port", "0", "--http-port", "0", "--log" }, 64);
+    const auto output = ReadUntil(server, "(raise the limit with ulimit -n)");
     std::smatch ports;
     ASSERT_TRUE(std::regex_search(output, ports, std::regex("TCP/IP port ([0-9]+)\nHTTP port ([0-9]+)\n")))
         << output;
     const auto tcpPort = static_cast<std::uint16_t>(std::stoi(ports[1]));
     const auto httpPort = static_cast<std::uint16_t>(std::stoi(ports[2]));
-    EXPECT_NE(
-        output.find(Prompt + "The descriptor limit of 64 is below the 4160 that MaxConnections 4096 need"),
+    EXPECT_NE(output.find(
+                  "wordserver: the descriptor limit of 64 leaves room for 32 connections: MaxConnections is "
+                  "lowered from 100000 to 32"),
         std::string::npos)
         << output;
 

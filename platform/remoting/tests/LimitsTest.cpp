@@ -219,7 +219,7 @@ TEST_F(LimitsTest, ALargeFrameBeyondTheServersByteBudgetIsRefusedWithAClearError
 
 TEST_F(LimitsTest, ConnectionsBeyondTheCapAreRefusedWithAClearError)
 {
-    TCP.MaxConnections = 2;
+    Server.MaxConnections = 2;
     auto first = Connect();
     auto second = Connect();
     Command(*first, "TTestMethods.Reverse");
@@ -248,6 +248,37 @@ TEST_F(LimitsTest, ConnectionsBeyondTheCapAreRefusedWithAClearError)
     ASSERT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 1; }));
     auto fourth = Connect();
     EXPECT_NO_THROW(Command(*fourth, "TTestMethods.Reverse"));
+}
+
+// Beyond the calls that may run at once, a request is refused as busy, and its connection is kept
+// for the next one.
+TEST_F(LimitsTest, ACallBeyondTheLimitOfCallsAtOnceIsRefusedAndItsConnectionKept)
+{
+    Server.MaxCalls = 1;
+    TLoopbackClient running(TCP.BoundPort());
+    running.Send(WordsCall("a b"));
+    ASSERT_FALSE(ReadFrame(running).empty()); // the first call-back: the call is in progress
+    const auto reverse = TFrameWriter(TFrameKind::Call)
+                             .ShortString("TTestMethods.Reverse")
+                             .U16(1)
+                             .Value(TValueKind::String, "abc")
+                             .Finish();
+    TLoopbackClient refused(TCP.BoundPort());
+    refused.Send(reverse);
+    const auto error = ReadFrame(refused);
+    ASSERT_GT(error.size(), 5u);
+    ASSERT_EQ(static_cast<TFrameKind>(error[4]), TFrameKind::Error);
+    const auto parsed = protocol::ParseError(std::string_view(error).substr(5));
+    EXPECT_EQ(parsed.className, "EServerBusy");
+    EXPECT_EQ(parsed.message, "The server is running its limit of 1 calls at once; try again later");
+
+    // The running call ends; the refused connection calls again, and is served.
+    running.Send(AnswerFrame("false"));
+    const auto result = ReadFrame(running);
+    ASSERT_GT(result.size(), 5u);
+    EXPECT_EQ(static_cast<TFrameKind>(result[4]), TFrameKind::Result);
+    refused.Send(reverse);
+    EXPECT_EQ(ReadFrame(refused).substr(10), "cba");
 }
 
 class HTTPLimitsTest : public ServerFixture {

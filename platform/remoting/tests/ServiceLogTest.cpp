@@ -46,7 +46,7 @@ private:
 
 TEST_F(ServiceLogTest, ARefusedConnectionIsLogged)
 {
-    TCP.MaxConnections = 1;
+    Server.MaxConnections = 1;
     auto first = Connect();
     Command(*first, "TTestMethods.Reverse");
     ASSERT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 1; }));

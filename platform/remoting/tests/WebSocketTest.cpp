@@ -3,12 +3,14 @@
 #include "platform/remoting/tests/ServerFixture.h"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 
@@ -51,6 +53,24 @@ public:
         FSocket.text(true);
         FSocket.write(boost::asio::buffer(text));
         FSocket.binary(true);
+    }
+
+    void Ping() { FSocket.ping({}); }
+
+    // Sends a close frame with the code, written by hand, since the stream would not send every
+    // code; the code of the server's close frame in answer, or nothing if none came.
+    std::optional<unsigned> CloseWith(std::uint16_t code)
+    {
+        // Masked with a key of zeros, so the code goes as it is.
+        const unsigned char frame[] = { 0x88, 0x82, 0, 0, 0, 0, static_cast<unsigned char>(code >> 8),
+            static_cast<unsigned char>(code & 0xff) };
+        boost::asio::write(FSocket.next_layer(), boost::asio::buffer(frame));
+        beast::flat_buffer buffer;
+        // The read ends with the server's close frame (or with the connection, if none came).
+        Within5Seconds([&](auto done) { FSocket.async_read(buffer, done); });
+        if (FSocket.reason().code == websocket::close_code::none)
+            return std::nullopt;
+        return FSocket.reason().code;
     }
 
     // The next message, or nothing once the server ends the connection.
@@ -129,6 +149,24 @@ std::string ErrorOf(const std::string& frame)
 }
 
 class WebSocketTest : public ServerFixture { };
+
+struct TProcessStatus {
+    long threads { 0 };
+    long addressSpaceKiB { 0 };
+};
+
+TProcessStatus ProcessStatus()
+{
+    TProcessStatus status;
+    std::ifstream file("/proc/self/status");
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind("Threads:", 0) == 0)
+            status.threads = std::stol(line.substr(8));
+        else if (line.rfind("VmSize:", 0) == 0)
+            status.addressSpaceKiB = std::stol(line.substr(7));
+    }
+    return status;
+}
 
 TEST_F(WebSocketTest, CallsAndCallBacksGoOverOneConnectionWithItsOwnSession)
 {
@@ -229,7 +267,7 @@ TEST_F(WebSocketTest, MessagesThatAreNotExactlyOneFrameAreRefusedAndEndTheConnec
 TEST_F(WebSocketTest, LimitsHoldAsOverTCP)
 {
     HTTP.Stop();
-    HTTP.MaxWebSocketConnections = 1;
+    Server.MaxConnections = 1;
     HTTP.WebSocketIdleTimeout = std::chrono::milliseconds(300);
     HTTP.Start();
     TWebSocketClient first, second;
@@ -240,6 +278,77 @@ TEST_F(WebSocketTest, LimitsHoldAsOverTCP)
     EXPECT_TRUE(Eventually([&] { return HTTP.WebSocketCount() == 0; }));
     TWebSocketClient third;
     EXPECT_EQ(third.Open(HTTP.BoundPort(), std::nullopt), std::nullopt);
+}
+
+// A close code that no peer may send is a protocol error, answered with 1002 and not echoed.
+TEST_F(WebSocketTest, ACloseCodeThatMayNotBeSentIsAnsweredWithAProtocolError)
+{
+    const struct {
+        std::uint16_t code;
+        unsigned answer;
+    } cases[] = {
+        { 1000, 1000 },
+        { 1001, 1001 },
+        { 1011, 1011 },
+        { 3000, 3000 },
+        { 4999, 4999 }, // echoed
+        { 0, 1002 },
+        { 999, 1002 },
+        { 1004, 1002 },
+        { 1005, 1002 },
+        { 1006, 1002 },
+        { 1015, 1002 },
+        { 2999, 1002 },
+        { 5000, 1002 },
+        { 65535, 1002 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        TWebSocketClient client;
+        ASSERT_EQ(client.Open(HTTP.BoundPort(), std::nullopt), std::nullopt);
+        EXPECT_EQ(client.CloseWith(c.code), c.answer);
+    }
+    EXPECT_TRUE(Eventually([&] { return HTTP.WebSocketCount() == 0; }));
+}
+
+// A ping is no request: the connection it comes on is still idle, and the idle timeout holds, not
+// the read timeout of a request under way.
+TEST_F(WebSocketTest, APingWhileIdleBeginsNoRequest)
+{
+    HTTP.Stop();
+    HTTP.WebSocketIdleTimeout = std::chrono::seconds(3);
+    HTTP.Start(); // with the fixture's read timeout of 300 ms
+    TWebSocketClient client;
+    ASSERT_EQ(client.Open(HTTP.BoundPort(), std::nullopt), std::nullopt);
+    client.Ping();
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    client.Send(ReverseCall("abc"));
+    auto answer = client.Receive();
+    ASSERT_TRUE(answer) << "closed after the ping";
+    EXPECT_EQ(answer->substr(10), "cba");
+}
+
+// A connection that ends takes its session, its thread and the thread's memory with it at once,
+// not when the next connection comes.
+TEST_F(WebSocketTest, ClosedConnectionsLeaveNoThreadOrAddressSpaceBehind)
+{
+    const auto before = ProcessStatus();
+    {
+        std::vector<std::unique_ptr<TWebSocketClient>> clients;
+        for (int i = 0; i < 500; ++i) {
+            clients.push_back(std::make_unique<TWebSocketClient>());
+            ASSERT_EQ(clients.back()->Open(HTTP.BoundPort(), std::nullopt), std::nullopt);
+        }
+        for (auto& client : clients)
+            EXPECT_EQ(client->CloseWith(1000), 1000u);
+    }
+    ASSERT_TRUE(Eventually([&] { return HTTP.WebSocketCount() == 0; }));
+    // Threads that run calls are kept a moment for the next ones.
+    EXPECT_TRUE(
+        Eventually([&] { return ProcessStatus().threads <= before.threads; }, std::chrono::seconds(5)))
+        << ProcessStatus().threads << " threads, " << before.threads << " before";
+    // Each thread's stack is address space: 500 of them held would be gigabytes.
+    EXPECT_LT(ProcessStatus().addressSpaceKiB, before.addressSpaceKiB + 256 * 1024);
 }
 
 TEST_F(WebSocketTest, StopEndsAConnectionWaitingForACallBacksAnswer)

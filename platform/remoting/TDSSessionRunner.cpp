@@ -1,4 +1,4 @@
-#include "platform/remoting/TDSTCPConnection.h"
+#include "platform/remoting/TDSSessionRunner.h"
 
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/TDSErrorReply.h"
@@ -11,44 +11,68 @@ namespace remoting {
 using protocol::TFrameKind;
 using protocol::TValueKind;
 
-TDSTCPConnection::TDSTCPConnection(
-    TDSServer& server, boost::asio::ip::tcp::socket socket, std::size_t readChunk)
-    : TDSTCPConnection(server, std::make_unique<TDSFrameChannel>(std::move(socket), readChunk))
-{ }
-
-TDSTCPConnection::TDSTCPConnection(TDSServer& server, std::unique_ptr<TDSChannel> channel)
+TDSSessionRunner::TDSSessionRunner(TDSServer& server, std::unique_ptr<TDSChannel> channel)
     : FServer(server)
     , FChannel(std::move(channel))
 {
     FChannel->SetBudget(&server.Budget());
 }
 
-void TDSTCPConnection::Run() noexcept
+TDSSessionRunner::TAfter TDSSessionRunner::ServeCalls(std::chrono::milliseconds backToBack) noexcept
 {
-    TDSSession session;
-    bool lost = false;
-    while (!lost && !FChannel->Broken()) {
-        try {
-            Serve(session, FChannel->ReadRequest());
-        } catch (...) {
-            const auto reply = TDSErrorReply::ForCurrentException("tcp");
-            lost = reply.effect == TDSErrorReply::TEffect::Lost;
-            if (!lost)
-                Reply(reply);
-        }
-        FChannel->EndOfCall(); // the call's values are gone by now
-    }
-    // Ended by an error frame of ours (a refused or bad frame): let the client read it.
-    FChannel->Close(!lost);
+    if (!ServeOne(backToBack))
+        return FLost || FChannel->Broken() ? TAfter::Ended : TAfter::Quiet;
+    while (!FLost && !FChannel->Broken())
+        if (!ServeOne(backToBack))
+            break;
+    return FLost || FChannel->Broken() ? TAfter::Ended : TAfter::Served;
 }
 
-void TDSTCPConnection::Serve(TDSSession& session, const protocol::TFrame& frame)
+bool TDSSessionRunner::ServeOne(std::chrono::milliseconds wait) noexcept
 {
+    bool served = false;
+    try {
+        auto frame = FChannel->ReadRequestWithin(wait);
+        if (!frame)
+            return false;
+        served = true;
+        Serve(*frame);
+    } catch (...) {
+        const auto reply = TDSErrorReply::ForCurrentException("tcp");
+        FLost = reply.effect == TDSErrorReply::TEffect::Lost;
+        if (!FLost)
+            Reply(reply);
+    }
+    FChannel->EndOfCall(); // the call's values are gone by now
+    return served || !FChannel->Broken();
+}
+
+void TDSSessionRunner::Finish() noexcept
+{
+    FChannel->Close(!FLost);
+}
+
+void TDSSessionRunner::Serve(const protocol::TFrame& frame)
+{
+    // Beyond the server's limit of calls at once the request is refused, and the client may try
+    // again on the same connection.
+    struct TCallSlot {
+        TDSServer& server;
+        const bool taken { server.TryBeginCall() };
+        ~TCallSlot()
+        {
+            if (taken)
+                server.EndCall();
+        }
+    } slot { FServer };
+    if (!slot.taken)
+        throw EServerBusy("The server is running its limit of " + std::to_string(FServer.MaxCalls)
+            + " calls at once; try again later");
     switch (frame.kind) {
     case TFrameKind::Prepare:
         return Prepare(frame.body);
     case TFrameKind::Call:
-        return Call(session, frame.body);
+        return Call(frame.body);
     default:
         FChannel->MarkBroken();
         throw EProtocolError(
@@ -56,7 +80,7 @@ void TDSTCPConnection::Serve(TDSSession& session, const protocol::TFrame& frame)
     }
 }
 
-void TDSTCPConnection::Prepare(std::string_view text)
+void TDSSessionRunner::Prepare(std::string_view text)
 {
     auto ref = FServer.FindMethod(text);
     protocol::TFrameWriter writer(TFrameKind::Signature);
@@ -67,7 +91,7 @@ void TDSTCPConnection::Prepare(std::string_view text)
     FChannel->WriteFrame(writer.Finish());
 }
 
-void TDSTCPConnection::Call(TDSSession& session, std::string_view body)
+void TDSSessionRunner::Call(std::string_view body)
 {
     // The frame's bytes are only valid until the next read, and call-backs read: copy the
     // arguments out first.
@@ -85,12 +109,12 @@ void TDSTCPConnection::Call(TDSSession& session, std::string_view body)
         }
     }
     FChannel->ReleaseFrames(); // the frame's bytes are copied out
-    auto result = FServer.Invoke(session, ref, args);
+    auto result = FServer.Invoke(FSession, ref, args);
     args.clear();
     FChannel->WriteFrame(TDSWireValues::ResultFrame(std::move(result)));
 }
 
-void TDSTCPConnection::Reply(const TDSErrorReply& reply) noexcept
+void TDSSessionRunner::Reply(const TDSErrorReply& reply) noexcept
 {
     try {
         FChannel->WriteFrame(reply.Frame());
