@@ -77,6 +77,23 @@ void TCommandLine::Text(
     });
 }
 
+void TCommandLine::Count(const std::string& name, const std::string& help, std::size_t& target)
+{
+    Add(name, "N", help, [&target](const std::string& value) {
+        std::size_t count = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
+        if (value.empty() || ec != std::errc() || end != value.data() + value.size() || count == 0)
+            throw std::invalid_argument("needs a whole number from 1 up, not \"" + value + "\"");
+        target = count;
+    });
+}
+
+void TCommandLine::Checked(const std::string& name, const std::string& valueName, const std::string& help,
+    std::function<void(const std::string& value)> assign)
+{
+    Add(name, valueName, help, std::move(assign));
+}
+
 void TCommandLine::Positional(const std::string& name, std::string& target)
 {
     FPositional = &target;

@@ -35,6 +35,12 @@ public:
     void Address(const std::string& name, const std::string& help, std::string& target);
     void Text(
         const std::string& name, const std::string& valueName, const std::string& help, std::string& target);
+    // A whole number from 1 up.
+    void Count(const std::string& name, const std::string& help, std::size_t& target);
+    // A value the caller checks: `assign` throws std::invalid_argument saying what the value needs,
+    // and the line is refused with it.
+    void Checked(const std::string& name, const std::string& valueName, const std::string& help,
+        std::function<void(const std::string& value)> assign);
     // At most one positional argument.
     void Positional(const std::string& name, std::string& target);
 
