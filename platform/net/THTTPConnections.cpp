@@ -1,12 +1,35 @@
 #include "platform/net/THTTPConnections.h"
 
 #include "platform/net/TAllocatorPolicy.h"
+#include "platform/net/THTTPSession.h"
 
 namespace net {
 
 THTTPConnections::THTTPConnections(std::size_t loops)
     : FLists(loops)
 { }
+
+THTTPConnections::TList::iterator THTTPConnections::Add(std::size_t loop, THTTPSession* session)
+{
+    auto& list = FLists[loop];
+    std::lock_guard lock(list.lock);
+    return list.sessions.insert(list.sessions.end(), session);
+}
+
+void THTTPConnections::Remove(std::size_t loop, TList::iterator listed)
+{
+    auto& list = FLists[loop];
+    std::lock_guard lock(list.lock);
+    list.sessions.erase(listed);
+}
+
+void THTTPConnections::DrainLoop(std::size_t loop)
+{
+    auto& list = FLists[loop];
+    std::lock_guard lock(list.lock);
+    for (auto* session : list.sessions)
+        session->Drain();
+}
 
 void THTTPConnections::Opened()
 {

@@ -12,17 +12,21 @@ namespace net {
 
 class THTTPSession;
 
-// The open connections of one HTTP server. Each event loop has a list of its own sessions, touched
-// only on that loop's thread, so that a stop can reach every one of them without a lock; the count
-// of them all is for the connection limit and for a stop, which waits for it to reach zero. When the
-// last connection of a burst goes, the memory the connections freed goes back to the system.
+// The open connections of one HTTP server. Each event loop has a list of its own sessions, so that a
+// stop can reach every one of them on its own loop; its lock is taken once when a connection comes
+// and once when it goes (which may be on the thread that answered its last request), and by a stop.
+// The count of them all is for the connection limit and for a stop, which waits for it to reach
+// zero. When the last connection of a burst goes, the memory the connections freed goes back to the
+// system.
 class THTTPConnections {
 public:
     explicit THTTPConnections(std::size_t loops);
 
     using TList = std::list<THTTPSession*>;
-    // On loop's thread.
-    TList& OfLoop(std::size_t loop) { return FLists[loop]; }
+    TList::iterator Add(std::size_t loop, THTTPSession* session);
+    void Remove(std::size_t loop, TList::iterator listed);
+    // Calls drain for every session of the loop, on its thread.
+    void DrainLoop(std::size_t loop);
 
     // From any thread: a session is made, or has gone.
     void Opened();
@@ -37,7 +41,11 @@ public:
     bool WaitAllClosed(std::chrono::milliseconds patience);
 
 private:
-    std::vector<TList> FLists;
+    struct TLoopList {
+        std::mutex lock;
+        TList sessions;
+    };
+    std::vector<TLoopList> FLists;
     std::atomic<std::size_t> FCount { 0 };
     std::atomic<bool> FStopping { false };
     std::mutex FLock;

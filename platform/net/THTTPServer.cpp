@@ -44,10 +44,7 @@ bool THTTPServer::Stop(std::chrono::milliseconds patience)
     if (FListener)
         asio::post(FLoops[0], [listener = std::move(FListener)] { listener->Close(); });
     for (std::size_t i = 0; i < FLoops.Count(); ++i)
-        asio::post(FLoops[i], [this, i] {
-            for (auto* session : FConnections.OfLoop(i))
-                session->Drain();
-        });
+        asio::post(FLoops[i], [this, i] { FConnections.DrainLoop(i); });
     return FConnections.WaitAllClosed(patience);
 }
 

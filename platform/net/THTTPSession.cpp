@@ -69,14 +69,13 @@ THTTPSession::~THTTPSession()
     if (FHeld > 0 && FSettings.Budget)
         FSettings.Budget->Give(FHeld);
     if (FListed)
-        FConnections.OfLoop(FLoopIndex).erase(*FListed);
+        FConnections.Remove(FLoopIndex, *FListed);
     FConnections.Closed();
 }
 
 void THTTPSession::Register()
 {
-    auto& list = FConnections.OfLoop(FLoopIndex);
-    FListed = list.insert(list.end(), this);
+    FListed = FConnections.Add(FLoopIndex, this);
     if (FConnections.Stopping())
         FDraining = true;
 }
@@ -100,6 +99,8 @@ void THTTPSession::RunRefused(std::string message)
 
 void THTTPSession::Drain()
 {
+    // The thread that answers a call may be starting the next read at this moment.
+    const std::lock_guard lock(FHandOver);
     FDraining = true;
     if (FState == TState::Reading && FWaiting && !FParser->got_some() && NothingOfARequest())
         FStream.cancel(); // closes now
@@ -181,7 +182,9 @@ void THTTPSession::OnRead(beast::error_code ec, std::size_t)
 {
     if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted)
         return DoClose();
-    if (ec == beast::error::timeout)
+    // A client that went away, or fell silent, is no request to answer.
+    if (ec == beast::error::timeout || ec == asio::error::connection_reset || ec == asio::error::eof
+        || ec == asio::error::broken_pipe)
         return FStream.close();
     if (ec)
         return Refuse(ec);
@@ -260,19 +263,24 @@ void THTTPSession::Answer(
     std::shared_ptr<THTTPSession> self, THTTPResponse response, std::shared_ptr<void> hold)
 {
     auto& session = *self;
+    if (session.FLoop.get_executor().running_in_this_thread()) {
+        session.FHold = std::move(hold);
+        session.Prepare(std::move(response));
+        return session.Write();
+    }
+    // While the call was away the loop left the socket alone, so this thread has it to itself: it
+    // sends what the socket takes now, in one system call for a usual answer, and when that was all,
+    // finishes the exchange and starts reading the next request here too. The loop need not wake up
+    // for it: it wakes for the next request's bytes. An answer the socket does not take whole is
+    // written by the loop.
+    const std::lock_guard lock(session.FHandOver);
     session.FHold = std::move(hold);
     session.Prepare(std::move(response));
-    if (session.FLoop.get_executor().running_in_this_thread())
-        return session.Write();
-    // While the call was away the loop left the socket alone, so this thread has it to itself: it
-    // sends what the socket takes now, in one system call for a usual answer, and the loop does the
-    // rest. The reference goes to the loop with it: the session ends there, never here.
     session.SendNow();
-    asio::post(session.FLoop, [self = std::move(self)] {
-        if (self->FSerializer->is_done())
-            return self->Finish();
-        self->Write();
-    });
+    if (!session.FSerializer->is_done())
+        return asio::post(session.FLoop, [self = std::move(self)] { self->Write(); });
+    // The last step here: from the moment the read is started, the session is the loop's again.
+    session.Finish();
 }
 
 // As much of the answer as the socket takes without waiting. Any failure is left to the loop's

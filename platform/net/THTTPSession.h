@@ -15,6 +15,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -37,8 +38,8 @@ struct THTTPSettings;
 // - a connection it closes is closed without a reset (see DoClose);
 // - every answer gets a line in the access log, every 5xx and every refusal one in the log.
 // The session belongs to one event loop, which leaves the socket alone while a call is away: the
-// thread that answers a call from elsewhere sends what the socket takes at once itself, and the loop
-// finishes the exchange.
+// thread that answers a call from elsewhere sends what the socket takes at once itself and, when it
+// took it all, starts reading the next request too.
 class THTTPSession : public std::enable_shared_from_this<THTTPSession> {
 public:
     THTTPSession(boost::asio::ip::tcp::socket&& socket, boost::asio::io_context& loop, std::size_t loopIndex,
@@ -99,6 +100,7 @@ private:
     std::optional<boost::beast::http::response_serializer<boost::beast::http::string_body>> FSerializer;
     std::shared_ptr<void> FHold; // the handler's, until the answer is written
     std::optional<std::list<THTTPSession*>::iterator> FListed;
+    std::mutex FHandOver; // between Drain and the thread that answers a call from elsewhere
     TState FState { TState::Reading };
     bool FWaiting { false }; // a read of the next request's head is pending
     std::atomic<bool> FDraining { false }; // the server stops: this connection ends after its request

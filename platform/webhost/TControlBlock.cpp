@@ -49,7 +49,7 @@ TControlBlock::TControlBlock(TRequest request, const TConnection& connection, TC
     FPath = net::TPercentEncoding::DecodedLeniently(target.substr(0, question));
     FQuery = question == std::string_view::npos ? "" : target.substr(question + 1);
     FContentType = FRequest[http::field::content_type];
-    FillVariables(connection);
+    FConnection = connection;
 
     std::string& body = FRequest.body();
     FBodySize = body.size();
@@ -62,7 +62,7 @@ TControlBlock::TControlBlock(TRequest request, const TConnection& connection, TC
     FEcb.lpszMethod = FMethod.data();
     FEcb.lpszQueryString = FQuery.data();
     FEcb.lpszPathInfo = FPath.data();
-    FEcb.lpszPathTranslated = FVariables["PATH_TRANSLATED"].data();
+    FEcb.lpszPathTranslated = FPathTranslated.data();
     FEcb.cbTotalBytes = static_cast<DWORD>(body.size());
     FEcb.cbAvailable = static_cast<DWORD>(std::min(body.size(), PreloadSize));
     FEcb.lpbData = reinterpret_cast<std::uint8_t*>(FPreload.empty() ? body.data() : FPreload.data());
@@ -74,36 +74,60 @@ TControlBlock::TControlBlock(TRequest request, const TConnection& connection, TC
     FReadOffset = FEcb.cbAvailable;
 }
 
-void TControlBlock::FillVariables(const TConnection& connection)
+// Worked out when asked for, not for every request: an extension asks for a few, if any.
+std::optional<std::string> TControlBlock::Variable(std::string_view name) const
 {
-    const std::string_view target = net::THTTPPolicy::OriginForm(FRequest.target());
-    FVariables["REQUEST_METHOD"] = FMethod;
-    FVariables["PATH_INFO"] = FPath;
-    FVariables["URL"] = FPath;
-    FVariables["UNENCODED_URL"] = target;
-    FVariables["QUERY_STRING"] = FQuery;
-    FVariables["PATH_TRANSLATED"] = "";
-    FVariables["CONTENT_TYPE"] = FContentType;
-    FVariables["CONTENT_LENGTH"] = std::to_string(FRequest.body().size());
-    FVariables["SERVER_PROTOCOL"] = FRequest.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
-    FVariables["SERVER_PORT"] = std::to_string(connection.LocalPort);
-    FVariables["SERVER_NAME"]
-        = std::string(FRequest[http::field::host].substr(0, FRequest[http::field::host].rfind(':')));
-    FVariables["REMOTE_ADDR"] = connection.RemoteAddress;
-    FVariables["SERVER_SOFTWARE"] = "webhost";
-
-    std::string allHttp, allRaw;
-    for (const auto& field : FRequest) {
-        const std::string name = VariableName(field.name_string());
-        std::string& value = FVariables[name];
-        value = value.empty() ? std::string(field.value()) : value + ", " + std::string(field.value());
-        allRaw += std::string(field.name_string()) + ": " + std::string(field.value()) + "\r\n";
+    if (name.starts_with("HTTP_")) {
+        // Fields of the same name join, in their order.
+        std::optional<std::string> joined;
+        for (const auto& field : FRequest)
+            if (VariableName(field.name_string()) == name)
+                joined = joined ? *joined + ", " + std::string(field.value()) : std::string(field.value());
+        return joined;
     }
-    for (const auto& [name, value] : FVariables)
-        if (name.starts_with("HTTP_"))
-            allHttp += name + ":" + value + "\n";
-    FVariables["ALL_HTTP"] = allHttp;
-    FVariables["ALL_RAW"] = allRaw;
+    if (name == "REQUEST_METHOD")
+        return FMethod;
+    if (name == "PATH_INFO" || name == "URL")
+        return FPath;
+    if (name == "UNENCODED_URL")
+        return std::string(net::THTTPPolicy::OriginForm(FRequest.target()));
+    if (name == "QUERY_STRING")
+        return FQuery;
+    if (name == "PATH_TRANSLATED")
+        return FPathTranslated;
+    if (name == "CONTENT_TYPE")
+        return FContentType;
+    if (name == "CONTENT_LENGTH")
+        return std::to_string(FBodySize);
+    if (name == "SERVER_PROTOCOL")
+        return FRequest.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
+    if (name == "SERVER_PORT")
+        return std::to_string(FConnection.LocalPort);
+    if (name == "SERVER_NAME") {
+        const auto host = FRequest[http::field::host];
+        return std::string(host.substr(0, host.rfind(':')));
+    }
+    if (name == "REMOTE_ADDR")
+        return FConnection.RemoteAddress;
+    if (name == "SERVER_SOFTWARE")
+        return "webhost";
+    if (name == "ALL_RAW") {
+        std::string all;
+        for (const auto& field : FRequest)
+            all += std::string(field.name_string()) + ": " + std::string(field.value()) + "\r\n";
+        return all;
+    }
+    if (name == "ALL_HTTP") {
+        // One line a variable, in the order of their names.
+        std::map<std::string, std::string> fields;
+        for (const auto& field : FRequest)
+            fields.emplace(VariableName(field.name_string()), std::string());
+        std::string all;
+        for (auto& [variable, value] : fields)
+            all += variable + ":" + *Variable(variable) + "\n";
+        return all;
+    }
+    return std::nullopt;
 }
 
 BOOL TControlBlock::GetServerVariable(HCONN connection, const char* name, void* buffer, DWORD* size)
@@ -111,13 +135,13 @@ BOOL TControlBlock::GetServerVariable(HCONN connection, const char* name, void* 
     if (!name || !size)
         return FALSE;
     const TControlBlock& self = From(connection);
-    const auto found = self.FVariables.find(name);
-    if (found == self.FVariables.end()) {
+    const auto found = self.Variable(name);
+    if (!found) {
         *size = 0;
         errno = ENOENT;
         return FALSE;
     }
-    const std::string& value = found->second;
+    const std::string& value = *found;
     const DWORD needed = static_cast<DWORD>(value.size() + 1);
     if (!buffer || *size < needed) {
         *size = needed;

@@ -8,7 +8,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace webhost {
 
@@ -52,7 +54,7 @@ private:
     static BOOL ServerSupportFunction(
         HCONN connection, DWORD request, void* buffer, DWORD* size, DWORD* dataType);
 
-    void FillVariables(const TConnection& connection);
+    std::optional<std::string> Variable(std::string_view name) const;
     void SendHeader(const char* status, const char* headers);
     void DoneWithSession();
     void CompleteLocked(std::unique_lock<std::mutex>& lock);
@@ -61,7 +63,8 @@ private:
 
     TRequest FRequest;
     std::string FMethod, FPath, FQuery, FContentType;
-    std::map<std::string, std::string> FVariables;
+    TConnection FConnection;
+    std::string FPathTranslated; // always empty: there is no file behind a path
     EXTENSION_CONTROL_BLOCK FEcb {};
     std::size_t FReadOffset = 0;
     std::size_t FBodySize = 0;
