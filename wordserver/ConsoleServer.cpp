@@ -2,6 +2,7 @@
 
 #include "platform/net/TAllocatorPolicy.h"
 #include "platform/net/TDescriptorLimit.h"
+#include "platform/remoting/TDSOriginPolicy.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TLog.h"
 #include "wordserver/EscapeKey.h"
@@ -97,18 +98,6 @@ void LogLoweredLimit(std::uint64_t limit, std::size_t wanted)
             + " to " + std::to_string(room) + " (raise the limit with ulimit -n)");
 }
 
-std::vector<std::string> SplitOrigins(const std::string& list)
-{
-    std::vector<std::string> origins;
-    for (std::size_t start = 0; start <= list.size();) {
-        auto end = std::min(list.find(',', start), list.size());
-        if (end > start)
-            origins.push_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    return origins;
-}
-
 } // namespace
 
 std::optional<cmdline::TCommandLineExit> ParseArguments(
@@ -125,10 +114,15 @@ std::optional<cmdline::TCommandLineExit> ParseArguments(
         options.noConsole);
     line.Flag("log", "log to stderr in console mode too", options.log);
     line.Text("access-log", "FILE", "log every HTTP request to FILE (- for stdout)", options.accessLog);
-    line.Text("allow-origin", "ORIGINS",
+    // Checked here, so that an entry that is no origin ends the start with why, and not a page's
+    // handshake later with a 403.
+    line.Checked("allow-origin", "ORIGINS",
         "let pages of these origins (comma-separated, e.g. http://app.example:8000; * for any) open "
         "WebSockets; only the server's own may by default",
-        options.allowOrigins);
+        [&options](const std::string& value) {
+            remoting::TDSOriginPolicy::ParseList(value);
+            options.allowOrigins = value;
+        });
     line.Count("max-connections",
         "serve at most N connections, TCP and WebSocket together (100000; lowered to what the descriptor "
         "limit leaves room for)",
@@ -151,7 +145,7 @@ void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
     net::TAllocatorPolicy::Apply();
     TServerSettings settings { options.ports, options.bindAddress,
         options.accessLog.empty() ? nullptr : std::make_shared<net::TAccessLog>(options.accessLog),
-        SplitOrigins(options.allowOrigins),
+        remoting::TDSOriginPolicy::ParseList(options.allowOrigins),
         std::min(options.maxConnections, RoomForConnections(descriptors)) };
     auto container = std::make_unique<TServerContainer3>(settings);
     auto& server = container->DSServer1;

@@ -61,7 +61,7 @@ TEST_F(OrvanelLimitsTest, ARefusedRequestEndsTheConnection)
         { Request("BREW", path + "x"), "HTTP/1.1 405 ", true },
         { Request("GET", path + "a%zz"), "HTTP/1.1 400 ", true },
         { Request("GET", "/remoting/rest/TServerMethods/ReverseWordsInStream/x"), "HTTP/1.1 400 ", true },
-        { Request("GET", path + std::string(20000, 'p')), "HTTP/1.1 400 ", true },
+        { Request("GET", path + std::string(20000, 'p')), "HTTP/1.1 431 ", true },
         { Request("GET", "/remoting/rest/TServerMethods/NoSuchMethod/x"), "HTTP/1.1 404 ", false },
         { Request("GET", "/"), "HTTP/1.1 200 ", false },
     };

@@ -221,18 +221,18 @@ TEST(ServerLogTest, WebhostLogsARefusedRequestAndEveryAnswer)
                   .find("{\"result\":[\"ba\"]}"),
         std::string::npos);
     EXPECT_NE(
-        Exchange(port, "GET / HTTP/1.1\r\nX-Big: " + std::string(10000, 'a') + "\r\n\r\n").find(" 400 "),
+        Exchange(port, "GET / HTTP/1.1\r\nX-Big: " + std::string(10000, 'a') + "\r\n\r\n").find(" 431 "),
         std::string::npos);
-    EXPECT_TRUE(webhost.WaitForOutput("\" 400 ")) << webhost.Out();
+    EXPECT_TRUE(webhost.WaitForOutput("\" 431 ")) << webhost.Out();
     webhost.Signal(SIGTERM);
     EXPECT_EQ(webhost.WaitForExit(), 0) << webhost.Err();
     EXPECT_TRUE(std::regex_search(webhost.Out(),
         std::regex("\n127\\.0\\.0\\.1 - - \\[[^\\]]+\\] \"GET /remoting/rest/TServerMethods/ReverseString/ab "
-                   "HTTP/1\\.1\" 200 [0-9]+\n127\\.0\\.0\\.1 - - \\[[^\\]]+\\] \"-\" 400 [0-9]+\n")))
+                   "HTTP/1\\.1\" 200 [0-9]+\n127\\.0\\.0\\.1 - - \\[[^\\]]+\\] \"-\" 431 [0-9]+\n")))
         << webhost.Out();
     const std::string stamp = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:.]+Z ";
     for (const auto& line : { "webhost: serving .* on http://127\\.0\\.0\\.1:[0-9]+/\n",
-             "webhost: request refused with 400: [^\n]+\n", "webhost: stopped\n" })
+             "webhost: request refused with 431: [^\n]+\n", "webhost: stopped\n" })
         EXPECT_TRUE(std::regex_search(webhost.Err(), std::regex(stamp + line))) << line << "\n"
                                                                                 << webhost.Err();
 }

@@ -111,6 +111,12 @@ void TCommandLine::Text(
     });
 }
 
+void TCommandLine::Checked(const std::string& name, const std::string& valueName, const std::string& help,
+    std::function<void(const std::string& value)> assign)
+{
+    Add(name, valueName, help, std::move(assign));
+}
+
 void TCommandLine::Positional(const std::string& name, std::string& target, const std::string& help)
 {
     FPositionalName = name;

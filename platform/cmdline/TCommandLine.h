@@ -49,6 +49,10 @@ public:
     void Address(const std::string& name, const std::string& help, std::string& target);
     void Text(
         const std::string& name, const std::string& valueName, const std::string& help, std::string& target);
+    // A value the caller checks: `assign` throws std::invalid_argument saying what the value needs,
+    // and the line is refused with it.
+    void Checked(const std::string& name, const std::string& valueName, const std::string& help,
+        std::function<void(const std::string& value)> assign);
     // At most one positional argument; with a help text the usage lists it under "Arguments".
     void Positional(const std::string& name, std::string& target, const std::string& help = {});
     // A positional argument that must name a folder that exists.

@@ -52,4 +52,23 @@ std::string_view THTTPPolicy::OriginForm(std::string_view target)
     return target;
 }
 
+bool THTTPPolicy::ExpectsContinue(std::string_view expect)
+{
+    const auto value = Trimmed(expect);
+    return value.size() == 12 && StartsWithNoCase(value, "100-continue");
+}
+
+bool THTTPPolicy::IsWebSocketKey(std::string_view key)
+{
+    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    key = Trimmed(key);
+    if (key.size() != 24 || !key.ends_with("=="))
+        return false;
+    for (std::size_t i = 0; i < 22; ++i)
+        if (alphabet.find(key[i]) == std::string_view::npos)
+            return false;
+    // The 16th byte fills only the top two bits of the last character.
+    return std::string_view("AQgw").find(key[21]) != std::string_view::npos;
+}
+
 } // namespace net

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string_view>
 
 namespace net {
@@ -11,6 +12,15 @@ public:
     // Out of descriptors, accept fails at once: a listener waits this long before it tries again.
     static constexpr std::chrono::milliseconds AcceptRetryDelay { 50 };
     static constexpr std::chrono::seconds LingerTimeout { 2 };
+
+    // A connection the server closes still reads, and drops, what the client sends meanwhile, for at
+    // most this long: closing a socket with unread bytes would reset the connection, and the reset
+    // could destroy the answer on its way.
+    static constexpr std::chrono::seconds LingerTimeout { 2 };
+
+    // The bytes of a request's head; its chunk extensions and its trailer count against it too, so
+    // that whatever a request makes the server hold besides its body stays within this.
+    static constexpr std::uint32_t HeaderLimit = 8 * 1024;
 
     // What a client is told of a fault of ours, whose text goes to the log and not on the wire.
     static constexpr std::string_view InternalError = "Internal server error";
@@ -27,6 +37,13 @@ public:
     // The origin form of a request target: "http://host:port/p?q" (the absolute form) -> "/p?q";
     // "http://host" and "http://host?q" -> "/"; any other target as it is.
     static std::string_view OriginForm(std::string_view target);
+
+    // Whether Expect asks for "100 Continue" before the body is sent.
+    static bool ExpectsContinue(std::string_view expect);
+
+    // A Sec-WebSocket-Key is 16 bytes in base64: 22 characters of the alphabet, the last of them one
+    // whose low bits are zero, and "==".
+    static bool IsWebSocketKey(std::string_view key);
 };
 
 } // namespace net

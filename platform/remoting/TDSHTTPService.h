@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/TAccessLog.h"
+#include "platform/net/THTTPMessages.h"
 #include "platform/remoting/TDSOriginPolicy.h"
 #include "platform/remoting/TDSTransport.h"
 #include "platform/remoting/TRESTDispatcher.h"
@@ -16,17 +17,20 @@
 
 namespace net {
 class TEventLoops;
-}
+class THTTPBudget;
+class THTTPCall;
+class THTTPServer;
+} // namespace net
 
 namespace remoting {
 
 class TDSServer;
 class TDSWebSocketConnections;
-class THTTPListener;
-struct THTTPShared;
 
 // HTTP/1.1 access to the server's classes through the REST mapping of TRESTDispatcher, on
-// asynchronous Beast connections served by a few threads, each with an event loop of its own. Calls
+// asynchronous Beast connections served by a few threads, each with an event loop of its own: the
+// HTTP server of platform/net (net::THTTPServer, whose sessions hold the rules both HTTP servers
+// keep), with REST, the WebSocket upgrade and the pages as routes of its table. Calls
 // over large bodies run on a pool of worker threads, so that a long call delays no other
 // connection. Every read and write has a deadline (ReadTimeout), so a client that sends half a
 // request, or nothing, is cut off. It starts and stops with its server like any transport; Active is
@@ -56,6 +60,7 @@ public:
     std::string WebSocketPath { "/remoting/ws" };
     TDSOriginPolicy OriginPolicy;
     std::chrono::milliseconds WebSocketIdleTimeout { std::chrono::minutes(2) }; // for the next request
+    std::size_t MaxConnections { 100000 }; // HTTP connections at once; beyond them a 503
 
     // A page answered to GET at `path` (e.g. "/"), whatever the query; set before Start.
     void AddPage(const std::string& path, const std::string& contentType, std::string body);
@@ -66,6 +71,11 @@ public:
     std::size_t WebSocketCount() const;
 
 private:
+    void AnswerREST(::net::THTTPCall call) const;
+    void AnswerPage(::net::THTTPCall call, const TDSHTTPResponse& page) const;
+    void Upgrade(::net::THTTPCall call) const;
+    TDSHTTPResponse AnswerTo(::net::THTTPRequest& request) const noexcept;
+
     TDSServer& FServer;
     TRESTDispatcher FDispatcher;
     mutable std::mutex FLock;
@@ -73,8 +83,8 @@ private:
     std::unique_ptr<boost::asio::thread_pool> FWorkers;
     std::map<std::string, TDSHTTPResponse> FPages;
     std::unique_ptr<TDSWebSocketConnections> FWebSockets;
-    std::unique_ptr<THTTPShared> FShared;
-    std::shared_ptr<THTTPListener> FListener;
+    std::unique_ptr<::net::THTTPBudget> FBudget;
+    std::unique_ptr<::net::THTTPServer> FHTTP;
     std::uint16_t FBoundPort { 0 };
 };
 

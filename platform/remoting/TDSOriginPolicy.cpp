@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 namespace remoting {
 
@@ -20,7 +21,81 @@ bool EndsWith(std::string_view text, std::string_view tail)
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
+bool Alphanumeric(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+bool IsScheme(std::string_view scheme)
+{
+    return !scheme.empty() && std::isalpha(static_cast<unsigned char>(scheme.front()))
+        && std::all_of(scheme.begin(), scheme.end(),
+            [](char c) { return Alphanumeric(c) || c == '+' || c == '-' || c == '.'; });
+}
+
+// A name or an IPv4 address; an IPv6 address in brackets.
+bool IsHost(std::string_view host)
+{
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        return std::all_of(host.begin() + 1, host.end() - 1,
+            [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; });
+    return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+        return Alphanumeric(c) || c == '-' || c == '.' || c == '_';
+    });
+}
+
+bool IsPort(std::string_view port)
+{
+    return !port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
 } // namespace
+
+bool TDSOriginPolicy::IsOrigin(std::string_view text)
+{
+    if (text == "*")
+        return true;
+    const auto separator = text.find("://");
+    if (separator == std::string_view::npos || !IsScheme(text.substr(0, separator)))
+        return false;
+    const auto authority = text.substr(separator + 3);
+    const auto portColon = authority.rfind(':');
+    const bool hasPort
+        = portColon != std::string_view::npos && authority.find(']', portColon) == std::string_view::npos;
+    if (!hasPort)
+        return IsHost(authority);
+    return IsHost(authority.substr(0, portColon)) && IsPort(authority.substr(portColon + 1));
+}
+
+std::vector<std::string> TDSOriginPolicy::ParseList(std::string_view list)
+{
+    std::vector<std::string> origins;
+    for (std::size_t start = 0; start <= list.size();) {
+        const auto end = std::min(list.find(',', start), list.size());
+        const auto entry = Trimmed(list.substr(start, end - start));
+        start = end + 1;
+        if (entry.empty())
+            continue;
+        if (!IsOrigin(entry))
+            throw std::invalid_argument(
+                "needs origins such as http://app.example:8000 (scheme://host[:port], "
+                "no path), separated by commas, not \""
+                + std::string(entry) + "\"");
+        origins.emplace_back(entry);
+    }
+    return origins;
+}
 
 std::string TDSOriginPolicy::Normalized(std::string_view origin)
 {

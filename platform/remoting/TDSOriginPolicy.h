@@ -19,6 +19,13 @@ public:
 
     // "http://Host:80" -> "http://host": the form two origins are compared in.
     static std::string Normalized(std::string_view origin);
+
+    // scheme://host[:port], with no path, or "*".
+    static bool IsOrigin(std::string_view text);
+    // A comma-separated list of origins as a person writes it ("http://a.example:8000,
+    // http://b.example"): spaces around the entries go. Throws std::invalid_argument for an entry that
+    // is not an origin, which would otherwise refuse its page without a word.
+    static std::vector<std::string> ParseList(std::string_view list);
 };
 
 } // namespace remoting

@@ -1,31 +1,80 @@
 #include "platform/webhost/TWebHost.h"
 
 #include <boost/asio/ip/address.hpp>
+#include <boost/system/system_error.hpp>
 #include <future>
 
 namespace webhost {
 
 namespace asio = boost::asio;
+namespace http = boost::beast::http;
+
+namespace {
+
+// The host's own answer to a request it refuses: the reason, in plain text.
+net::THTTPResponse Refusal(unsigned status, std::string_view message)
+{
+    net::THTTPResponse response { static_cast<http::status>(status), 11 };
+    response.set(http::field::content_type, "text/plain");
+    response.body() = std::string(message) + "\n";
+    response.prepare_payload();
+    return response;
+}
+
+} // namespace
 
 TWebHost::TWebHost(const std::string& extensionPath, const std::string& address, unsigned short port,
-    std::shared_ptr<net::TAccessLog> accessLog)
+    std::shared_ptr<net::TAccessLog> accessLog, std::size_t maxConnections)
     : FAccessLog(std::move(accessLog))
     , FExtension(std::make_unique<TExtension>(extensionPath))
     , FLoops(IoThreadCount, "webhost: event loop")
     , FMemory(FLoops[0])
     , FRunner(*FExtension)
-    , FListener(
-          std::make_shared<TListener>(FLoops, asio::ip::tcp::endpoint(asio::ip::make_address(address), port),
-              TSession::TContext { FRunner, FSessions, FMemory, FAccessLog.get() }))
-{ }
+{
+    net::THTTPSettings settings;
+    settings.LogName = "webhost";
+    settings.ReadTimeout = ReadTimeout;
+    settings.BodyLimit = BodyLimit;
+    settings.MaxConnections = maxConnections;
+    settings.AccessLog = FAccessLog.get();
+    settings.ErrorAnswer = Refusal;
+    net::THTTPRoutes routes;
+    routes.Fallback([this](net::THTTPCall call) { Call(std::move(call)); });
+    FServer = std::make_unique<net::THTTPServer>(FLoops, std::move(settings), std::move(routes));
+    // Failing to open the port is the program's failure, so this throws.
+    if (const auto failure = FServer->Listen(asio::ip::tcp::endpoint(asio::ip::make_address(address), port)))
+        throw boost::system::system_error(failure.ec, failure.step);
+}
 
-TWebHost::~TWebHost() = default;
+TWebHost::~TWebHost()
+{
+    // Without a run the listener is still the server's; it goes with the loops.
+    FServer->Stop(std::chrono::milliseconds(0));
+}
+
+// The one route: every request goes to the extension, on the request runner's threads. The
+// answer comes back from whichever thread completes the request, and goes out from there.
+void TWebHost::Call(net::THTTPCall call)
+{
+    auto request = std::move(call.Request());
+    const bool large = request.body().size() >= TMemoryTrim::LargeSize;
+    const TControlBlock::TConnection connection { call.RemoteAddress(), call.LocalPort() };
+    // The completion is a std::function, which is copied: the call goes in a box of its own, which
+    // answering leaves empty, so that the control block, wherever it ends, holds no connection.
+    auto box = std::make_shared<net::THTTPCall>(std::move(call));
+    FRunner.Run(std::move(request), connection,
+        [this, box, large](TControlBlock::TResponse response, TRequestRunner::TTicket ticket) {
+            if (large || response.body().size() >= TMemoryTrim::LargeSize)
+                FMemory.Schedule();
+            box->Answer(std::move(response), std::move(ticket));
+        });
+}
 
 bool TWebHost::Run()
 {
     std::promise<void> stopRequested;
     FSignals.async_wait([&stopRequested](boost::system::error_code, int) { stopRequested.set_value(); });
-    FListener->Run();
+    FServer->Start();
 
     FLoops.Start();
     stopRequested.get_future().wait();
@@ -36,11 +85,9 @@ bool TWebHost::Run()
 
 bool TWebHost::Shutdown()
 {
-    FListener->Stop();
-    FSessions.Stop();
-    // The network keeps running meanwhile. Every request already begun gets its answer first (one still
-    // arriving has its read timeout, a response its write timeout); then the extension may end.
-    FSessions.WaitEmpty(TSession::ReadTimeout + DrainTimeout);
+    // The network keeps running meanwhile. Every request already begun gets its answer first (one
+    // still arriving has its read timeout, a response its write timeout); then the extension may end.
+    FServer->Stop(ReadTimeout + DrainTimeout);
     FExtension->Terminate();
     return FRunner.WaitIdle(DrainTimeout);
 }

@@ -2,20 +2,22 @@
 
 #include "platform/net/TAccessLog.h"
 #include "platform/net/TEventLoops.h"
+#include "platform/net/THTTPServer.h"
 #include "platform/webhost/TExtension.h"
-#include "platform/webhost/TListener.h"
 #include "platform/webhost/TMemoryTrim.h"
 #include "platform/webhost/TRequestRunner.h"
-#include "platform/webhost/TSessionSet.h"
 
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace webhost {
 
-// The web server: loads one extension and routes every request on its port to it.
+// The web server: loads one extension and routes every request on its port to it, on the HTTP
+// server of platform/net (net::THTTPServer), whose one route hands the request to the request
+// runner and the answer back from the thread that completes it.
 class TWebHost {
 public:
     static constexpr unsigned short DefaultPort = 8081;
@@ -26,15 +28,22 @@ public:
     static constexpr std::chrono::seconds DrainTimeout { 10 };
 
     static constexpr const char* DefaultAddress = "127.0.0.1";
+    // A client that sends nothing for this long, or takes longer to send a request, is dropped.
+    static constexpr std::chrono::seconds ReadTimeout { 30 };
+    // Request bodies beyond this size are refused.
+    static constexpr std::uint64_t BodyLimit = 8 * 1024 * 1024;
+    // Connections at once; beyond them a connection is answered 503 and closed.
+    static constexpr std::size_t DefaultMaxConnections = 100000;
 
     // Loads the extension (GetExtensionVersion) and opens the port on the given address (numeric,
     // IPv4 or IPv6); port 0 takes any free one. Throws if either fails. With an access log, every
     // answer is written to it.
     TWebHost(const std::string& extensionPath, const std::string& address, unsigned short port,
-        std::shared_ptr<net::TAccessLog> accessLog = nullptr);
+        std::shared_ptr<net::TAccessLog> accessLog = nullptr,
+        std::size_t maxConnections = DefaultMaxConnections);
     ~TWebHost();
 
-    unsigned short Port() const { return FListener->Port(); }
+    unsigned short Port() const { return FServer->Port(); }
     const TExtension& Extension() const { return *FExtension; }
 
     // Serves until SIGINT or SIGTERM arrives. Then it stops accepting, answers the requests under way
@@ -46,17 +55,18 @@ public:
 
 private:
     bool Shutdown();
+    void Call(net::THTTPCall call);
 
     std::shared_ptr<net::TAccessLog> FAccessLog;
     std::unique_ptr<TExtension> FExtension;
-    TSessionSet FSessions;
+    // Made once the loops are, and freed after them: what is still queued on them refers to it.
+    std::unique_ptr<net::THTTPServer> FServer;
     net::TEventLoops FLoops;
     // Made with the host, so that a stop signal that comes before Run waits for it instead of ending
     // the process.
     boost::asio::signal_set FSignals { FLoops[0], SIGINT, SIGTERM };
     TMemoryTrim FMemory;
     TRequestRunner FRunner;
-    std::shared_ptr<TListener> FListener;
 };
 
 } // namespace webhost

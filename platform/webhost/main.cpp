@@ -21,6 +21,7 @@ struct TArguments {
     std::string Address = webhost::TWebHost::DefaultAddress;
     std::uint16_t Port = webhost::TWebHost::DefaultPort;
     std::string AccessLog;
+    std::size_t MaxConnections = webhost::TWebHost::DefaultMaxConnections;
 };
 
 // The extension's folder relative to the program's, as installed and as in the build tree; the
@@ -40,6 +41,25 @@ std::string Url(const std::string& address, unsigned short port)
     return "http://" + (v6 ? "[" + address + "]" : address) + ':' + std::to_string(port) + '/';
 }
 
+// Descriptors the host holds besides its connections: the listener, the event loops, the log, the
+// extension's own files.
+constexpr std::uint64_t kOwnDescriptors = 64;
+
+// The connection limit the descriptor limit leaves room for: a connection the host took without a
+// descriptor to spare would fail at accept, unanswered, instead of getting its 503. `note` says so
+// when it is lower than wanted.
+std::size_t AffordableConnections(std::size_t wanted, std::uint64_t descriptors, std::string& note)
+{
+    if (descriptors == 0 || wanted + kOwnDescriptors <= descriptors)
+        return wanted;
+    const auto room = static_cast<std::size_t>(
+        descriptors > 2 * kOwnDescriptors ? descriptors - kOwnDescriptors : kOwnDescriptors);
+    note = "webhost: --max-connections lowered from " + std::to_string(wanted) + " to " + std::to_string(room)
+        + ", what the descriptor limit of " + std::to_string(descriptors)
+        + " leaves room for (raise it with ulimit -n)";
+    return room;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,6 +71,8 @@ int main(int argc, char** argv)
     line.Port("port", "the port (8081; 0 takes a free one)", arguments.Port);
     line.Address("bind", "the address to listen on (127.0.0.1; ::1 or :: for IPv6)", arguments.Address);
     line.Text("access-log", "FILE", "log every request to FILE (- for stdout)", arguments.AccessLog);
+    line.Count("max-connections", "serve at most N connections at once (100000); more are answered 503",
+        arguments.MaxConnections);
     line.Positional("extension", arguments.Extension);
     line.ParseOrExit(argc, argv);
     if (arguments.Extension.empty())
@@ -60,16 +82,21 @@ int main(int argc, char** argv)
     // back and counted.
     rtl::TLog::Enable(true);
     // Every connection costs a descriptor, and the stock soft limit of 1024 is far below the hard one.
-    net::TDescriptorLimit::RaiseToHard();
+    const auto descriptors = net::TDescriptorLimit::RaiseToHard();
+    std::string lowered;
+    arguments.MaxConnections = AffordableConnections(arguments.MaxConnections, descriptors, lowered);
     net::TAllocatorPolicy::Apply();
     try {
         auto accessLog
             = arguments.AccessLog.empty() ? nullptr : std::make_shared<net::TAccessLog>(arguments.AccessLog);
-        webhost::TWebHost host(arguments.Extension, arguments.Address, arguments.Port, accessLog);
+        webhost::TWebHost host(
+            arguments.Extension, arguments.Address, arguments.Port, accessLog, arguments.MaxConnections);
         const auto url = Url(arguments.Address, host.Port());
         std::printf("webhost: %s on %s\n", arguments.Extension.c_str(), url.c_str());
         std::fflush(stdout);
         rtl::TLog::Write("webhost: serving " + arguments.Extension + " on " + url);
+        if (!lowered.empty())
+            rtl::TLog::Write(lowered);
         if (!host.Run()) {
             // Requests are still inside the extension: unloading it now would pull the code from
             // under them, so the process ends without running its destructors.

@@ -203,6 +203,39 @@ TEST(ConsoleHostTest, BadOptionsAreRefusedWithTheUsage)
     EXPECT_EQ(ReadUntil(server, usage).substr(0, usage.size()), usage);
 }
 
+// An entry of --allow-origin that is no origin would refuse its pages without a word: the start is
+// refused instead, with the entry. Spaces around entries are no such fault.
+TEST(ConsoleHostTest, AllowedOriginsThatAreNoOriginsAreRefusedAtStart)
+{
+    for (const char* list :
+        { "http://a.example:8000/app", "http://a.example:8000, b.example", "http://a.example:x" }) {
+        SCOPED_TRACE(list);
+        auto server = Wordserver(TInput::DevNull, { "--allow-origin", list });
+        EXPECT_EQ(server.WaitForExit(), 2);
+        EXPECT_NE(
+            server.Out().find("wordserver: --allow-origin needs origins such as http://app.example:8000"),
+            std::string::npos)
+            << server.Out();
+    }
+    auto server = Wordserver(TInput::DevNull,
+        { "--tcp-port", "0", "--http-port", "0", "--no-console", "--allow-origin",
+            " http://a.example:8000 , http://b.example" });
+    ASSERT_TRUE(server.WaitForOutput("HTTP port ")) << server.Out();
+    server.WaitForOutput("\n", 1s);
+    std::smatch port;
+    ASSERT_TRUE(std::regex_search(server.Out(), port, std::regex("HTTP port ([0-9]+)\n"))) << server.Out();
+    // A page of the second origin may open a WebSocket.
+    testkit::TLoopbackClient client(static_cast<std::uint16_t>(std::stoi(port[1])));
+    client.Send(
+        "GET /remoting/ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+        "Origin: http://b.example\r\n\r\n");
+    EXPECT_TRUE(client.ReadUntil("\r\n\r\n").starts_with("HTTP/1.1 101 "));
+    client.Close();
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Out();
+}
+
 // A log line's timestamp: "2026-12-31T09:30:00.123Z ".
 const std::string Stamp = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z ";
 

@@ -327,6 +327,60 @@ TEST_F(HTTPLimitsTest, ARefusedRequestEndsTheConnection)
     }
 }
 
+// Whatever a request makes the service hold besides its body counts against the header limit: a
+// chunk extension or a trailer is no way round it, and is answered rather than dropped.
+TEST_F(HTTPLimitsTest, ChunkExtensionsAndTrailersAreBoundedByTheHeaderLimit)
+{
+    const std::string chunked = "POST /remoting/rest/TTestMethods/Reverse HTTP/1.1\r\nHost: x\r\n"
+                                "Transfer-Encoding: chunked\r\n\r\n";
+    struct TCase {
+        const char* what;
+        std::string request;
+        const char* status;
+    };
+    const TCase cases[] = {
+        { "a 7-byte body with a 16 MiB extension",
+            chunked + "7;" + std::string(16 << 20, 'e') + "\r\n[\"abc\"]\r\n0\r\n\r\n", "HTTP/1.1 431 " },
+        { "a trailer of 100 KiB",
+            chunked + "7\r\n[\"abc\"]\r\n0\r\nX-T: " + std::string(100 << 10, 't') + "\r\n\r\n",
+            "HTTP/1.1 431 " },
+        { "a small extension and trailer", chunked + "7;a=b\r\n[\"abc\"]\r\n0\r\nX-T: t\r\n\r\n",
+            "HTTP/1.1 200 " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TLoopbackClient client(HTTP.BoundPort());
+        client.Send(c.request);
+        const auto answer = client.ReadUntil("\r\n\r\n");
+        EXPECT_TRUE(answer.starts_with(c.status)) << answer.substr(0, 100);
+    }
+}
+
+TEST_F(HTTPLimitsTest, AClientThatExpectsContinueGetsItOrTheRefusalBeforeItSendsTheBody)
+{
+    Server.Stop();
+    Server.MaxBytesInFlight = 1 << 20;
+    Server.Start();
+    const auto head = [](std::size_t length) {
+        return "POST /remoting/rest/TTestMethods/Reverse HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+               "Content-Length: "
+            + std::to_string(length) + "\r\n\r\n";
+    };
+    TLoopbackClient client(HTTP.BoundPort(), "127.0.0.1", 500ms);
+    client.Send(head(7));
+    EXPECT_EQ(client.ReadUntil("\r\n\r\n"), "HTTP/1.1 100 Continue\r\n\r\n");
+    client.Read(25);
+    client.Send("[\"abc\"]");
+    EXPECT_EQ(client.ReadResponse().body(), R"({"result":["cba"]})");
+    for (const auto& [length, status] :
+        { std::pair { std::size_t(2) << 20, 503 }, std::pair { std::size_t(100) << 20, 413 } }) {
+        SCOPED_TRACE(length);
+        TLoopbackClient refused(HTTP.BoundPort(), "127.0.0.1", 500ms);
+        refused.Send(head(length));
+        EXPECT_EQ(refused.ReadResponse().result_int(), status);
+    }
+}
+
 TEST_F(HTTPLimitsTest, ALargeBodyBeyondTheServersByteBudgetIsRefusedWithAClearError)
 {
     Server.Stop();

@@ -1,6 +1,7 @@
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDSOriginPolicy.h"
 #include "platform/remoting/tests/ServerFixture.h"
+#include "testkit/TLoopbackClient.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
@@ -225,6 +226,37 @@ TEST_F(WebSocketTest, AHandshakeFromAForeignOriginIsRefusedBeforeTheUpgrade)
     EXPECT_TRUE(Eventually([&] { return HTTP.WebSocketCount() == 0; }));
 }
 
+// The key's answer proves to the client that the server read its handshake; a key that is no
+// 16-byte nonce is no WebSocket client's.
+TEST_F(WebSocketTest, AHandshakeWhoseKeyIsNot16BytesInBase64IsRefusedBeforeTheUpgrade)
+{
+    const auto handshake = [](const std::string& key) {
+        return "GET /remoting/ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Version: 13\r\n"
+            + (key.empty() ? std::string() : "Sec-WebSocket-Key: " + key + "\r\n") + "\r\n";
+    };
+    struct TCase {
+        std::string key;
+        const char* status;
+    } cases[] = {
+        { "dGhlIHNhbXBsZSBub25jZQ==", "HTTP/1.1 101 " },
+        { "", "HTTP/1.1 400 " },
+        { "c2hvcnQ=", "HTTP/1.1 400 " }, // 5 bytes
+        { "dGhlIHNhbXBsZSBub25jZSE=", "HTTP/1.1 400 " }, // 17 bytes
+        { "dGhlIHNhbXBsZSBub25jZR==", "HTTP/1.1 400 " }, // bits past the 16th byte
+        { "dGhlIHNhbXBsZSBub25j!Q==", "HTTP/1.1 400 " },
+        { std::string(200, 'A'), "HTTP/1.1 400 " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        testkit::TLoopbackClient client(HTTP.BoundPort());
+        client.Send(handshake(c.key));
+        const auto answer = client.ReadUntil("\r\n\r\n");
+        EXPECT_TRUE(answer.starts_with(c.status)) << answer;
+    }
+    EXPECT_TRUE(Eventually([&] { return HTTP.WebSocketCount() == 0; }));
+}
+
 TEST_F(WebSocketTest, MessagesThatAreNotExactlyOneFrameAreRefusedAndEndTheConnection)
 {
     const auto call = ReverseCall("abc");
@@ -378,6 +410,22 @@ TEST(OriginPolicyTest, ComparesOriginsInTheirNormalForm)
     EXPECT_FALSE(policy.Allows("http://example.test", "", true));
     policy.AllowedOrigins = { "*" };
     EXPECT_TRUE(policy.Allows("http://anywhere.test", "example.test", true));
+}
+
+TEST(OriginPolicyTest, AListOfOriginsLosesTheSpacesAroundItsEntriesAndRefusesWhatIsNoOrigin)
+{
+    using TList = std::vector<std::string>;
+    EXPECT_EQ(TDSOriginPolicy::ParseList("http://a.example:8000, http://b.example"),
+        (TList { "http://a.example:8000", "http://b.example" }));
+    EXPECT_EQ(TDSOriginPolicy::ParseList(" https://[::1]:8443 ,,*\t"), (TList { "https://[::1]:8443", "*" }));
+    EXPECT_EQ(TDSOriginPolicy::ParseList(""), TList {});
+    for (const char* bad : { "a.example", "http://a.example/", "http://a.example:8000/app", "http://",
+             "http://a.example:", "http://a.example:80x", "http://a b.example", "://a.example",
+             "http://user@a.example" }) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(
+            TDSOriginPolicy::ParseList(std::string("http://ok.example,") + bad), std::invalid_argument);
+    }
 }
 
 } // namespace

@@ -177,6 +177,75 @@ TEST_F(WebHostTest, AMalformedRequestIsAnsweredWithBadRequest)
     EXPECT_EQ(client.ReadResponse().result_int(), 400);
 }
 
+// What a request may make the host hold besides its body is bounded by the header limit, and what
+// is refused is answered, not dropped.
+TEST_F(WebHostTest, ChunkExtensionsAndTrailersAreBoundedAndRefusedWith431)
+{
+    const std::string chunked = "POST /echo/c HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct TCase {
+        const char* what;
+        std::string request;
+        const char* status;
+    };
+    const TCase cases[] = {
+        { "a 7-byte body with a 16 MiB chunk extension",
+            chunked + "7;" + std::string(16 << 20, 'e') + "\r\nabcdefg\r\n0\r\n\r\n", "HTTP/1.1 431 " },
+        { "a trailer of 100 KiB",
+            chunked + "7\r\nabcdefg\r\n0\r\nX-T: " + std::string(100 << 10, 't') + "\r\n\r\n",
+            "HTTP/1.1 431 " },
+        { "a small extension and trailer", chunked + "7;a=b\r\nabcdefg\r\n0\r\nX-T: t\r\n\r\n",
+            "HTTP/1.1 200 " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool closed = false;
+        const auto answer = TLoopbackClient::Exchange(Host.Port(), c.request, &closed);
+        EXPECT_TRUE(answer.starts_with(c.status)) << answer.substr(0, 100);
+    }
+}
+
+// curl sends "Expect: 100-continue" with every body over 1 MiB and waits a second for the answer.
+TEST_F(WebHostTest, AClientThatExpectsContinueGetsItBeforeItSendsTheBody)
+{
+    TLoopbackClient client(Host.Port(), "127.0.0.1", 500ms);
+    client.Send("POST /echo/e HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n");
+    EXPECT_EQ(client.ReadUntil("\r\n\r\n"), "HTTP/1.1 100 Continue\r\n\r\n");
+    client.Read(25);
+    client.Send("abc");
+    EXPECT_EQ(client.ReadResponse().body(), "POST|/echo/e|/echo/e|||abc");
+    client.Send(
+        "POST /echo/e HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 9000000\r\n\r\n");
+    EXPECT_EQ(client.ReadResponse().result_int(), 413);
+}
+
+TEST(WebHostConnectionLimitTest, ConnectionsBeyondTheLimitAreAnswered503AndTheHostSaysSo)
+{
+    testkit::TChildProcess::TOptions options;
+    options.errors = testkit::TChildProcess::TErrors::Pipe;
+    THostProcess host(WEBHOST_PROGRAM, { TEST_EXTENSION, "--port", "0", "--max-connections", "3" }, options);
+    std::vector<std::unique_ptr<TLoopbackClient>> idle;
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(std::make_unique<TLoopbackClient>(host.Port()));
+        idle.back()->Send(TRequest(http::verb::get, "/echo/kept", 11));
+        ASSERT_EQ(idle.back()->ReadResponse().result_int(), 200);
+    }
+    bool closed = false;
+    const auto refused
+        = TLoopbackClient::Exchange(host.Port(), "GET /echo/x HTTP/1.1\r\nHost: x\r\n\r\n", &closed);
+    EXPECT_TRUE(refused.starts_with("HTTP/1.1 503 ")) << refused;
+    EXPECT_THAT(refused, HasSubstr("Connection: close\r\n"));
+    EXPECT_TRUE(closed);
+    idle.clear();
+    // Once they have gone, connections are served again.
+    for (int i = 0; i < 100 && Get(host.Port(), "/echo/again").result_int() != 200; ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(Get(host.Port(), "/echo/again").result_int(), 200);
+    EXPECT_EQ(host.Stop(SIGTERM), 0);
+    EXPECT_THAT(host.Errors(),
+        HasSubstr("webhost: connection refused: The server is serving its limit of 3 connections; try again "
+                  "later\n"));
+}
+
 TEST_F(WebHostTest, TerminateExtensionReturnsOnlyWhenTheWorkersHaveEnded)
 {
     auto slow = std::async(std::launch::async, [this] { return Get(Host.Port(), "/slow?ms=1500"); });
@@ -228,6 +297,7 @@ TEST(WebHostProgramTest, RefusesBadArgumentsAndExtensionsItCannotLoad)
         int ExitCode;
     };
     for (const TCase& c : { TCase { { TEST_EXTENSION, "--port", "70000" }, 2 }, TCase { { "--bogus" }, 2 },
+             TCase { { TEST_EXTENSION, "--max-connections", "0" }, 2 },
              TCase { { "/nonexistent/extension.so", "--port", "0" }, 1 } }) {
         std::string command = WEBHOST_PROGRAM;
         for (const std::string& argument : c.Arguments)
