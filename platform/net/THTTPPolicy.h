@@ -11,7 +11,6 @@ class THTTPPolicy {
 public:
     // Out of descriptors, accept fails at once: a listener waits this long before it tries again.
     static constexpr std::chrono::milliseconds AcceptRetryDelay { 50 };
-    static constexpr std::chrono::seconds LingerTimeout { 2 };
 
     // A connection the server closes still reads, and drops, what the client sends meanwhile, for at
     // most this long: closing a socket with unread bytes would reset the connection, and the reset
