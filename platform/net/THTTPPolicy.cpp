@@ -16,7 +16,9 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
            });
 }
 
-std::string_view Trimmed(std::string_view text)
+} // namespace
+
+std::string_view THTTPPolicy::Trimmed(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -24,8 +26,6 @@ std::string_view Trimmed(std::string_view text)
         text.remove_suffix(1);
     return text;
 }
-
-} // namespace
 
 bool THTTPPolicy::EndsConnection(unsigned status)
 {

@@ -25,6 +25,9 @@ public:
     static constexpr std::string_view InternalError = "Internal server error";
     static constexpr std::string_view InternalErrorBody = R"({"error":"Internal server error"})";
 
+    // A field value or a list entry without the spaces and tabs around it.
+    static std::string_view Trimmed(std::string_view text);
+
     // A client whose request was refused (a bad verb, path, escape or size) is not trusted with the
     // connection any longer: every 4xx but 404 ends it.
     static bool EndsConnection(unsigned status);

@@ -143,7 +143,7 @@ int EscapedUnit(std::string_view text, std::size_t at)
         return -1;
     int unit = 0;
     for (std::size_t i = at + 2; i < at + 6; ++i) {
-        const int digit = ::net::TPercentEncoding::HexDigit(text[i]);
+        const int digit = net::TPercentEncoding::HexDigit(text[i]);
         if (digit < 0)
             return -1;
         unit = unit << 4 | digit;

@@ -28,9 +28,9 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-::net::THTTPResponse MakeResponse(TDSHTTPResponse answer)
+net::THTTPResponse MakeResponse(TDSHTTPResponse answer)
 {
-    ::net::THTTPResponse res { static_cast<http::status>(answer.status), 11 };
+    net::THTTPResponse res { static_cast<http::status>(answer.status), 11 };
     res.set(http::field::server, "Marrowind");
     res.set(http::field::content_type, answer.contentType);
     if (!answer.allow.empty())
@@ -40,9 +40,9 @@ namespace {
     return res;
 }
 
-TDSHTTPResponse NotFound(const ::net::THTTPRequest& request)
+TDSHTTPResponse NotFound(const net::THTTPRequest& request)
 {
-    const auto target = ::net::THTTPPolicy::OriginForm(std::string_view(request.target()));
+    const auto target = net::THTTPPolicy::OriginForm(std::string_view(request.target()));
     if (boost::beast::websocket::is_upgrade(request))
         return TDSErrorReply::Response(404, "No WebSocket endpoint at " + std::string(target.substr(0, 200)));
     return TDSErrorReply::Response(404, "Path " + std::string(target.substr(0, 200)) + " not found");
@@ -52,7 +52,7 @@ TDSHTTPResponse NotFound(const ::net::THTTPRequest& request)
 constexpr std::size_t InlineBodyLimit = 64 * 1024;
 
 // The server's byte budget, as the HTTP sessions take from it.
-class TBodyBudget : public ::net::THTTPBudget {
+class TBodyBudget : public net::THTTPBudget {
 public:
     explicit TBodyBudget(TDSByteBudget& budget)
         : FBudget(budget)
@@ -87,11 +87,11 @@ TDSHTTPService::~TDSHTTPService()
 
 // On the loop or on a worker; no exception may leave it. The body is freed once the arguments are
 // read from it.
-TDSHTTPResponse TDSHTTPService::AnswerTo(::net::THTTPRequest& req) const noexcept
+TDSHTTPResponse TDSHTTPService::AnswerTo(net::THTTPRequest& req) const noexcept
 {
     try {
         TDSHTTPRequest request { std::string_view(req.method_string()),
-            ::net::THTTPPolicy::OriginForm(std::string_view(req.target())), req.body(), &req.body() };
+            net::THTTPPolicy::OriginForm(std::string_view(req.target())), req.body(), &req.body() };
         return FDispatcher.Handles(request.target) ? FDispatcher.Dispatch(request) : NotFound(req);
     } catch (...) {
         return TDSErrorReply::ForCurrentException("http").Response();
@@ -102,7 +102,7 @@ TDSHTTPResponse TDSHTTPService::AnswerTo(::net::THTTPRequest& req) const noexcep
 // that the other connections of this event loop are served meanwhile. A small one is over in
 // microseconds, less than the trip to a worker and back, and runs here. The request stays in its
 // session until the answer is back.
-void TDSHTTPService::AnswerREST(::net::THTTPCall call) const
+void TDSHTTPService::AnswerREST(net::THTTPCall call) const
 {
     if (call.Request().body().size() <= InlineBodyLimit)
         return call.Answer(MakeResponse(AnswerTo(call.Request())));
@@ -114,7 +114,7 @@ void TDSHTTPService::AnswerREST(::net::THTTPCall call) const
     });
 }
 
-void TDSHTTPService::AnswerPage(::net::THTTPCall call, const TDSHTTPResponse& page) const
+void TDSHTTPService::AnswerPage(net::THTTPCall call, const TDSHTTPResponse& page) const
 {
     if (call.Request().method() != http::verb::get)
         return AnswerREST(std::move(call));
@@ -123,7 +123,7 @@ void TDSHTTPService::AnswerPage(::net::THTTPCall call, const TDSHTTPResponse& pa
 
 // A WebSocket handshake: checked here, on the loop, and refused with an HTTP answer; once accepted,
 // the connection leaves the HTTP session for the WebSocket channel, which answers the upgrade.
-void TDSHTTPService::Upgrade(::net::THTTPCall call) const
+void TDSHTTPService::Upgrade(net::THTTPCall call) const
 {
     auto& req = call.Request();
     const auto origin = req.find(http::field::origin);
@@ -132,7 +132,7 @@ void TDSHTTPService::Upgrade(::net::THTTPCall call) const
         return call.Answer(MakeResponse(TDSErrorReply::Response(403,
             "Origin \"" + std::string(req[http::field::origin].substr(0, 200))
                 + "\" may not open a WebSocket to this server")));
-    if (!::net::THTTPPolicy::IsWebSocketKey(std::string_view(req[http::field::sec_websocket_key])))
+    if (!net::THTTPPolicy::IsWebSocketKey(std::string_view(req[http::field::sec_websocket_key])))
         return call.Answer(MakeResponse(
             TDSErrorReply::Response(400, "Sec-WebSocket-Key must be 16 bytes in base64 (24 characters)")));
     if (call.Pipelined())
@@ -158,9 +158,9 @@ void TDSHTTPService::Start()
         return;
     FDispatcher.RESTContext = RESTContext;
     auto count = ThreadCount ? ThreadCount : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    std::unique_ptr<::net::TEventLoops> loops;
+    std::unique_ptr<net::TEventLoops> loops;
     try {
-        loops = std::make_unique<::net::TEventLoops>(count, "http: event loop");
+        loops = std::make_unique<net::TEventLoops>(count, "http: event loop");
     } catch (const boost::system::system_error& e) {
         throw ESocketError("Could not set up the HTTP service's event loops: " + e.code().message());
     }
@@ -169,13 +169,13 @@ void TDSHTTPService::Start()
     if (ec)
         throw ESocketError("Invalid bind address \"" + BindAddress + "\": " + ec.message());
 
-    ::net::THTTPRoutes routes;
-    routes.Fallback([this](::net::THTTPCall call) { AnswerREST(std::move(call)); });
+    net::THTTPRoutes routes;
+    routes.Fallback([this](net::THTTPCall call) { AnswerREST(std::move(call)); });
     for (const auto& [path, page] : FPages)
-        routes.Add(path, [this, &page = page](::net::THTTPCall call) { AnswerPage(std::move(call), page); });
-    routes.AddUpgrade(WebSocketPath, [this](::net::THTTPCall call) { Upgrade(std::move(call)); });
+        routes.Add(path, [this, &page = page](net::THTTPCall call) { AnswerPage(std::move(call), page); });
+    routes.AddUpgrade(WebSocketPath, [this](net::THTTPCall call) { Upgrade(std::move(call)); });
     auto budget = std::make_unique<TBodyBudget>(FServer.Budget());
-    ::net::THTTPSettings settings;
+    net::THTTPSettings settings;
     settings.LogName = "http";
     settings.ReadTimeout = ReadTimeout;
     settings.BodyLimit = protocol::MaxFrameSize;
@@ -185,9 +185,9 @@ void TDSHTTPService::Start()
     settings.ErrorAnswer = [](unsigned status, std::string_view message) {
         return MakeResponse(TDSErrorReply::Response(status, message));
     };
-    auto server = std::make_unique<::net::THTTPServer>(*loops, std::move(settings), std::move(routes));
+    auto server = std::make_unique<net::THTTPServer>(*loops, std::move(settings), std::move(routes));
     if (auto failure = server->Listen(tcp::endpoint(address, HttpPort)))
-        throw ESocketError(::net::TListenerSetup::Message(failure, HttpPort));
+        throw ESocketError(net::TListenerSetup::Message(failure, HttpPort));
     FBoundPort = server->Port();
     FWorkers = std::make_unique<asio::thread_pool>(std::max(1u, WorkerThreads));
     FWebSockets = std::make_unique<TDSWebSocketConnections>(FServer);

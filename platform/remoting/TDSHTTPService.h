@@ -56,7 +56,7 @@ public:
     std::chrono::milliseconds ReadTimeout { std::chrono::seconds(30) };
     unsigned ThreadCount { 0 }; // event loops; 0: one per core, at most 8
     unsigned WorkerThreads { 32 }; // methods running at once; more requests wait for a worker
-    std::shared_ptr<::net::TAccessLog> AccessLog; // a line for every answer, when set before Start
+    std::shared_ptr<net::TAccessLog> AccessLog; // a line for every answer, when set before Start
     std::string WebSocketPath { "/remoting/ws" };
     TDSOriginPolicy OriginPolicy;
     std::chrono::milliseconds WebSocketIdleTimeout { std::chrono::minutes(2) }; // for the next request
@@ -71,20 +71,20 @@ public:
     std::size_t WebSocketCount() const;
 
 private:
-    void AnswerREST(::net::THTTPCall call) const;
-    void AnswerPage(::net::THTTPCall call, const TDSHTTPResponse& page) const;
-    void Upgrade(::net::THTTPCall call) const;
-    TDSHTTPResponse AnswerTo(::net::THTTPRequest& request) const noexcept;
+    void AnswerREST(net::THTTPCall call) const;
+    void AnswerPage(net::THTTPCall call, const TDSHTTPResponse& page) const;
+    void Upgrade(net::THTTPCall call) const;
+    TDSHTTPResponse AnswerTo(net::THTTPRequest& request) const noexcept;
 
     TDSServer& FServer;
     TRESTDispatcher FDispatcher;
     mutable std::mutex FLock;
-    std::unique_ptr<::net::TEventLoops> FLoops;
+    std::unique_ptr<net::TEventLoops> FLoops;
     std::unique_ptr<boost::asio::thread_pool> FWorkers;
     std::map<std::string, TDSHTTPResponse> FPages;
     std::unique_ptr<TDSWebSocketConnections> FWebSockets;
-    std::unique_ptr<::net::THTTPBudget> FBudget;
-    std::unique_ptr<::net::THTTPServer> FHTTP;
+    std::unique_ptr<net::THTTPBudget> FBudget;
+    std::unique_ptr<net::THTTPServer> FHTTP;
     std::uint16_t FBoundPort { 0 };
 };
 

@@ -1,5 +1,7 @@
 #include "platform/remoting/TDSOriginPolicy.h"
 
+#include "platform/net/THTTPPolicy.h"
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -51,15 +53,6 @@ bool IsPort(std::string_view port)
     });
 }
 
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 } // namespace
 
 bool TDSOriginPolicy::IsOrigin(std::string_view text)
@@ -83,7 +76,7 @@ std::vector<std::string> TDSOriginPolicy::ParseList(std::string_view list)
     std::vector<std::string> origins;
     for (std::size_t start = 0; start <= list.size();) {
         const auto end = std::min(list.find(',', start), list.size());
-        const auto entry = Trimmed(list.substr(start, end - start));
+        const auto entry = net::THTTPPolicy::Trimmed(list.substr(start, end - start));
         start = end + 1;
         if (entry.empty())
             continue;

@@ -54,7 +54,7 @@ void TDSSessionSupervisor::Start()
     if (!FStopped)
         return;
     try {
-        FLoops = std::make_unique<::net::TEventLoops>(LoopCount, FLogName + ": event loop");
+        FLoops = std::make_unique<net::TEventLoops>(LoopCount, FLogName + ": event loop");
     } catch (const boost::system::system_error& e) {
         throw ESocketError(
             "Could not set up the event loops of the " + FLogName + " connections: " + e.code().message());
@@ -194,7 +194,7 @@ void TDSSessionSupervisor::End(const TSlotRef& slot) noexcept
     // What the calls allocated sits free in the allocator's arenas, which keep it for later
     // threads; with the last connection gone, give it back to the system.
     if (last)
-        ::net::TAllocatorPolicy::Trim();
+        net::TAllocatorPolicy::Trim();
 }
 
 void TDSSessionSupervisor::StopAll()

@@ -77,7 +77,7 @@ private:
     TDSServer& FServer;
     std::string FLogName;
     boost::asio::io_context FContext; // never run; declared first, so that its sockets go before it
-    std::unique_ptr<::net::TEventLoops> FLoops;
+    std::unique_ptr<net::TEventLoops> FLoops;
     TDSCallPool FCalls;
     std::atomic<bool> FStopped { true };
     mutable std::mutex FLock;

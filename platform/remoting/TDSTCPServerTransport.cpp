@@ -88,8 +88,8 @@ void TDSTCPServerTransport::Start()
         throw ESocketError("Invalid bind address \"" + BindAddress + "\": " + ec.message());
     tcp::endpoint endpoint(address, Port);
     tcp::acceptor acceptor(FIO);
-    if (auto failure = ::net::TListenerSetup::Listen(acceptor, endpoint))
-        throw ESocketError(::net::TListenerSetup::Message(failure, Port));
+    if (auto failure = net::TListenerSetup::Listen(acceptor, endpoint))
+        throw ESocketError(net::TListenerSetup::Message(failure, Port));
     FBoundPort = acceptor.local_endpoint().port();
     FAcceptor.emplace(std::move(acceptor));
     FRetryTimer.emplace(FIO);
@@ -123,7 +123,7 @@ std::uint16_t TDSTCPServerTransport::BoundPort() const
 
 void TDSTCPServerTransport::RunListener() noexcept
 {
-    ::net::TEventLoops::RunGuarded(FIO, "tcp: listener");
+    net::TEventLoops::RunGuarded(FIO, "tcp: listener");
 }
 
 void TDSTCPServerTransport::DoAccept()
