@@ -330,13 +330,13 @@ TFrameWriter& TFrameWriter::JSON(const boost::json::value& value)
 {
     // The length of the text is only known once it is written: the frame grows by doubling, as a
     // string of the text alone would, and the serializer fills each new part in place.
-    constexpr std::size_t kMinRoom = 32;
+    constexpr std::size_t MinRoom = 32;
     boost::json::serializer serializer;
     serializer.reset(&value);
     std::size_t used = FData.size();
     while (!serializer.done()) {
-        if (FData.capacity() - used < kMinRoom)
-            FData.reserve(std::max(2 * FData.capacity(), used + kMinRoom));
+        if (FData.capacity() - used < MinRoom)
+            FData.reserve(std::max(2 * FData.capacity(), used + MinRoom));
         FData.resize(FData.capacity());
         used += serializer.read(FData.data() + used, FData.size() - used).size();
     }

@@ -13,7 +13,7 @@ namespace remoting {
 
 namespace {
 
-constexpr std::size_t kFirstChunk = 4096;
+constexpr std::size_t FirstChunk = 4096;
 
 } // namespace
 
@@ -21,7 +21,7 @@ TDSFrameChannel::TDSFrameChannel(boost::asio::ip::tcp::socket socket, std::size_
     : FSocket(std::move(socket))
     , FDescriptor(FSocket.native_handle())
     , FReadChunk(readChunk)
-    , FChunk(std::min(kFirstChunk, readChunk))
+    , FChunk(std::min(FirstChunk, readChunk))
 {
     boost::system::error_code ec;
     FSocket.set_option(boost::asio::ip::tcp::no_delay(true), ec);
@@ -35,7 +35,7 @@ void TDSFrameChannel::MoveTo(boost::asio::io_context& context)
 void TDSFrameChannel::ReleaseIdle() noexcept
 {
     TDSChannel::ReleaseIdle();
-    FChunk = std::min(kFirstChunk, FReadChunk);
+    FChunk = std::min(FirstChunk, FReadChunk);
 }
 
 std::optional<protocol::TFrame> TDSFrameChannel::ReadWithin(std::chrono::milliseconds firstByte, bool quiet)

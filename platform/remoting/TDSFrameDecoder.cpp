@@ -47,8 +47,8 @@ std::size_t TDSFrameDecoder::PendingLength() const
 
 void TDSFrameDecoder::Compact()
 {
-    constexpr std::size_t kKeep = 256 * 1024;
-    if (FBuffer.capacity() <= kKeep || FEnd - FStart > kKeep)
+    constexpr std::size_t KeptCapacity = 256 * 1024;
+    if (FBuffer.capacity() <= KeptCapacity || FEnd - FStart > KeptCapacity)
         return;
     std::string rest(FBuffer, FStart, FEnd - FStart);
     FBuffer.swap(rest);

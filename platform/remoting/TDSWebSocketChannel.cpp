@@ -15,7 +15,7 @@ namespace websocket = boost::beast::websocket;
 
 namespace {
 
-constexpr std::size_t kMaxChunk = 256 * 1024;
+constexpr std::size_t MaxChunk = 256 * 1024;
 
 } // namespace
 
@@ -92,7 +92,7 @@ protocol::TFrame TDSWebSocketChannel::ReadMessage()
         if (ec)
             Fail(ec);
         FDecoder.Commit(count);
-        if (count == space.size() && FChunk < kMaxChunk)
+        if (count == space.size() && FChunk < MaxChunk)
             FChunk *= 2;
         if (!FStream.got_binary())
             throw EProtocolError("A WebSocket message of the protocol must be binary, not text");
@@ -135,9 +135,10 @@ void TDSWebSocketChannel::RefuseClose() noexcept
 {
     // The stream was left before it could echo the code: our own close frame (1002, a protocol
     // error) goes out on the socket itself, and the end after it.
-    static constexpr unsigned char kProtocolError[] = { 0x88, 0x02, 0x03, 0xea };
+    static constexpr unsigned char ProtocolErrorClose[] = { 0x88, 0x02, 0x03, 0xea };
     auto& socket = FStream.next_layer().Socket();
-    ::send(socket.native_handle(), kProtocolError, sizeof kProtocolError, MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::send(
+        socket.native_handle(), ProtocolErrorClose, sizeof ProtocolErrorClose, MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(socket.native_handle(), SHUT_WR);
 }
 

@@ -25,23 +25,23 @@ namespace {
 // stand inside a JSON string, so a plain pass over the text is enough.
 std::string EscapeLoneSurrogates(std::string text)
 {
-    constexpr char kLead = '\xED';
-    if (text.find(kLead) == std::string::npos)
+    constexpr char Lead = '\xED';
+    if (text.find(Lead) == std::string::npos)
         return text;
     std::string out;
     out.reserve(text.size() + 8);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto second = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if (text[i] != kLead || second < 0xA0 || second > 0xBF) {
+        if (text[i] != Lead || second < 0xA0 || second > 0xBF) {
             out += text[i];
             continue;
         }
         const unsigned unit
             = 0xD000 | ((second & 0x3F) << 6) | (static_cast<unsigned char>(text[i + 2]) & 0x3F);
-        static constexpr char kHex[] = "0123456789abcdef";
+        static constexpr char Hex[] = "0123456789abcdef";
         out += "\\u";
         for (int shift = 12; shift >= 0; shift -= 4)
-            out += kHex[(unit >> shift) & 0xF];
+            out += Hex[(unit >> shift) & 0xF];
         i += 2;
     }
     return out;
@@ -139,10 +139,10 @@ std::string ResultText(TDSValue result)
     std::u16string().swap(result.string);
     auto quoted = boost::json::serialize(boost::json::string_view(bytes.data(), bytes.size()));
     std::string().swap(bytes);
-    constexpr std::string_view kHead = R"({"result":[)", kTail = "]}";
+    constexpr std::string_view Head = R"({"result":[)", Tail = "]}";
     std::string text;
-    text.reserve(kHead.size() + quoted.size() + kTail.size());
-    text.append(kHead).append(quoted).append(kTail);
+    text.reserve(Head.size() + quoted.size() + Tail.size());
+    text.append(Head).append(quoted).append(Tail);
     std::string().swap(quoted);
     return EscapeLoneSurrogates(std::move(text));
 }

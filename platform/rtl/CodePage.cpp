@@ -19,8 +19,8 @@ char UnicodeCharToAnsi(char16_t unit)
 {
     if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF))
         return static_cast<char>(unit);
-    for (std::size_t i = 0; i < kAnsiHighControls.size(); ++i) {
-        if (kAnsiHighControls[i] == unit)
+    for (std::size_t i = 0; i < AnsiHighControls.size(); ++i) {
+        if (AnsiHighControls[i] == unit)
             return static_cast<char>(0x80 + i);
     }
     return AnsiDefaultChar;

@@ -91,20 +91,20 @@ public:
     static constexpr std::size_t OutputBlockSize = 16 * 1024;
 
 private:
-    enum : std::uint8_t { kBlank = 1, kWordStart = 2, kWordPart = 4 };
-    static constexpr std::array<std::uint8_t, 256> kCharClass = [] {
+    enum : std::uint8_t { BlankClass = 1, WordStartClass = 2, WordPartClass = 4 };
+    static constexpr std::array<std::uint8_t, 256> CharClass = [] {
         std::array<std::uint8_t, 256> table {};
         for (int c = 0x01; c <= 0x20; ++c)
-            table[c] = kBlank;
+            table[c] = BlankClass;
         for (int c = 0; c < 26; ++c) {
-            table['A' + c] = table['a' + c] = kWordStart | kWordPart;
+            table['A' + c] = table['a' + c] = WordStartClass | WordPartClass;
         }
-        table['_'] = kWordStart | kWordPart;
+        table['_'] = WordStartClass | WordPartClass;
         for (int c = '0'; c <= '9'; ++c)
-            table[c] = kWordPart;
+            table[c] = WordPartClass;
         return table;
     }();
-    static bool Is(unsigned char c, std::uint8_t kind) { return (kCharClass[c] & kind) != 0; }
+    static bool Is(unsigned char c, std::uint8_t kind) { return (CharClass[c] & kind) != 0; }
 
     // The scans run on a local pointer and line count: a store through a char pointer may alias any
     // member, so scanning on the members themselves would write them back at every byte.
@@ -149,7 +149,7 @@ private:
     {
         const auto c = static_cast<unsigned char>(*position);
         FTokenStart = const_cast<char*>(position++);
-        if (Is(c, kWordStart)) {
+        if (Is(c, WordStartClass)) {
             position = SkipWordParts(position);
             FToken = toSymbol;
         } else {
@@ -170,7 +170,7 @@ private:
             if (parts < 16)
                 return position;
         }
-        while (Is(static_cast<unsigned char>(*position), kWordPart))
+        while (Is(static_cast<unsigned char>(*position), WordPartClass))
             ++position;
         return position;
     }

@@ -126,8 +126,8 @@ std::u16string Utf8ToUtf16(std::string_view bytes)
                 fail();
             cp = (cp << 6) | (next & 0x3F);
         }
-        static constexpr char32_t kMin[] = { 0, 0x80, 0x800, 0x10000 };
-        if (cp < kMin[extra] || cp > 0x10FFFF)
+        static constexpr char32_t Min[] = { 0, 0x80, 0x800, 0x10000 };
+        if (cp < Min[extra] || cp > 0x10FFFF)
             fail();
         if (cp >= 0x10000) {
             out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));

@@ -15,7 +15,7 @@ namespace http = boost::beast::http;
 
 namespace {
 
-constexpr std::string_view kHeaderPrefix = "HTTP_";
+constexpr std::string_view HeaderPrefix = "HTTP_";
 
 // "Accept-Language" is offered as HTTP_ACCEPT_LANGUAGE.
 char VariableChar(char c)
@@ -25,7 +25,7 @@ char VariableChar(char c)
 
 std::string VariableName(std::string_view header)
 {
-    std::string name(kHeaderPrefix);
+    std::string name(HeaderPrefix);
     for (char c : header)
         name += VariableChar(c);
     return name;
@@ -101,8 +101,8 @@ TControlBlock::TControlBlock(TRequest request, const TConnection& connection, TC
 
 std::optional<std::string_view> TControlBlock::Variable(std::string_view name, std::string& scratch) const
 {
-    if (name.starts_with(kHeaderPrefix))
-        return HeaderVariable(name.substr(kHeaderPrefix.size()), scratch);
+    if (name.starts_with(HeaderPrefix))
+        return HeaderVariable(name.substr(HeaderPrefix.size()), scratch);
     if (name == "REQUEST_METHOD")
         return FMethod;
     if (name == "PATH_INFO" || name == "URL")

@@ -43,17 +43,17 @@ std::string Url(const std::string& address, unsigned short port)
 
 // Descriptors the host holds besides its connections: the listener, the event loops, the log, the
 // extension's own files.
-constexpr std::uint64_t kOwnDescriptors = 64;
+constexpr std::uint64_t OwnDescriptors = 64;
 
 // The connection limit the descriptor limit leaves room for: a connection the host took without a
 // descriptor to spare would fail at accept, unanswered, instead of getting its 503. `note` says so
 // when it is lower than wanted.
 std::size_t AffordableConnections(std::size_t wanted, std::uint64_t descriptors, std::string& note)
 {
-    if (descriptors == 0 || wanted + kOwnDescriptors <= descriptors)
+    if (descriptors == 0 || wanted + OwnDescriptors <= descriptors)
         return wanted;
     const auto room = static_cast<std::size_t>(
-        descriptors > 2 * kOwnDescriptors ? descriptors - kOwnDescriptors : kOwnDescriptors);
+        descriptors > 2 * OwnDescriptors ? descriptors - OwnDescriptors : OwnDescriptors);
     note = "webhost: --max-connections lowered from " + std::to_string(wanted) + " to " + std::to_string(room)
         + ", what the descriptor limit of " + std::to_string(descriptors)
         + " leaves room for (raise it with ulimit -n)";
