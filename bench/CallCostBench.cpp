@@ -6,6 +6,7 @@
 //   peak_x       the high-water mark of one call, over the payload
 //   held_x       4 such calls at once whose clients read nothing yet, per call, over the payload
 //   after_mb     resident memory above the baseline 3 s after the calls ended
+#include "bench/TProcessStatus.h"
 #include "platform/remoting/Protocol.h"
 #include "platform/webhost/tests/THostProcess.h"
 #include "wordserver/ServerContainer.h"
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <malloc.h>
 #include <memory>
@@ -37,29 +37,6 @@ constexpr std::size_t kPayload = 60'000'000;
 constexpr std::size_t kWebhostPayload = 8'000'000;
 constexpr int kHeld = 4;
 constexpr const char* kReversePath = "/remoting/rest/TServerMethods/ReverseString";
-
-// The resident memory of a process, this one or another, from /proc.
-class TProcessMemory {
-public:
-    explicit TProcessMemory(std::string process = "self")
-        : FFolder("/proc/" + std::move(process))
-    { }
-
-    double MB(const char* key) const
-    {
-        std::ifstream status(FFolder + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.starts_with(key))
-                return std::stod(line.substr(std::string_view(key).size())) / 1024;
-        return 0;
-    }
-    double ResidentMB() const { return MB("VmRSS:"); }
-    double PeakMB() const { return MB("VmHWM:"); }
-    void ResetPeak() const { std::ofstream(FFolder + "/clear_refs") << "5"; }
-
-private:
-    std::string FFolder;
-};
 
 // A bare client with its answer buffer made and touched in advance.
 class TClient {
@@ -145,7 +122,7 @@ using TMakeClient = std::function<std::unique_ptr<TClient>(asio::io_context&)>;
 
 // One call alone, for the peak; then kHeld at once, whose answers are read only once the server's
 // memory holds still (every call is writing by then); then the memory left 3 s after.
-TCost Measure(const TProcessMemory& server, std::size_t payload, const std::string& call,
+TCost Measure(const TProcessStatus& server, std::size_t payload, const std::string& call,
     const std::string& small, const TMakeClient& makeClient)
 {
     asio::io_context io;
@@ -209,7 +186,7 @@ template<class TKind> TMakeClient Clients(std::uint16_t port, std::size_t payloa
 int main()
 {
     try {
-        const TProcessMemory self;
+        const TProcessStatus self;
         std::string lines;
         {
             wordserver::TServerContainer3 container { wordserver::TServerPorts { 0, 0 } };
@@ -227,7 +204,7 @@ int main()
         }
         webhost::testing::THostProcess host(WEBHOST_PROGRAM, { ORVANEL_LIBRARY, "--port", "0" });
         lines += Line("callcost_webhost",
-            Measure(TProcessMemory(std::to_string(host.Pid())), kWebhostPayload, ReversePost(kWebhostPayload),
+            Measure(TProcessStatus(std::to_string(host.Pid())), kWebhostPayload, ReversePost(kWebhostPayload),
                 ReversePost(7), Clients<THttpClient>(host.Port(), kWebhostPayload)));
         if (host.Stop(SIGTERM) != 0)
             throw std::runtime_error("webhost did not end cleanly:\n" + host.Output());

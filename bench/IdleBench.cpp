@@ -1,33 +1,24 @@
-// The resident memory of the server with 1000 idle TCP connections, each served by its own thread.
+// The resident memory of the server with 1000 idle TCP connections, each waiting on an event loop.
 // The clients are bare sockets in the same process; their kernel buffers are not resident memory.
+#include "bench/TProcessStatus.h"
 #include "wordserver/ServerContainer.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <list>
-#include <string>
 #include <thread>
 
 namespace {
 
 constexpr int kConnections = 1000;
 
-double ResidentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmRSS:"))
-            return std::stod(line.substr(6)) / 1024;
-    return 0;
-}
-
 } // namespace
 
 int main()
 {
+    const TProcessStatus self;
     wordserver::TServerContainer3 container { wordserver::TServerPorts { 0, 0 } };
     auto& tcp = container.DSTCPServerTransport1;
     boost::asio::io_context io;
@@ -39,13 +30,13 @@ int main()
     connect();
     for (int i = 0; i < 200 && tcp.ConnectionCount() < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto before = ResidentMiB();
+    const auto before = self.ResidentMB();
     for (int i = 1; i < kConnections; ++i)
         connect();
     for (int i = 0; i < 500 && tcp.ConnectionCount() < kConnections; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // every thread is in its first read
-    const auto after = ResidentMiB();
+    const auto after = self.ResidentMB();
     benchmark::DoNotOptimize(clients);
     std::printf("idle: connections=%zu rss_mib=%.1f rss_delta_mib=%.1f per_connection_kib=%.1f\n",
         tcp.ConnectionCount(), after, after - before, (after - before) * 1024 / (kConnections - 1));
