@@ -6,7 +6,9 @@
 #include "platform/remoting/tests/ServerFixture.h"
 #include "testkit/TLoopbackClient.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace remoting::test {
 namespace {
@@ -277,8 +279,17 @@ TEST_F(LimitsTest, ACallBeyondTheLimitOfCallsAtOnceIsRefusedAndItsConnectionKept
     const auto result = ReadFrame(running);
     ASSERT_GT(result.size(), 5u);
     EXPECT_EQ(static_cast<TFrameKind>(result[4]), TFrameKind::Result);
-    refused.Send(reverse);
-    EXPECT_EQ(ReadFrame(refused).substr(10), "cba");
+    // The call gives its place back just after its result is written, so a client of another
+    // connection may still be a moment early.
+    std::string answer;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        refused.Send(reverse);
+        answer = ReadFrame(refused);
+        if (answer.size() <= 4 || static_cast<TFrameKind>(answer[4]) != TFrameKind::Error)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(answer.substr(10), "cba");
 }
 
 class HTTPLimitsTest : public ServerFixture {
