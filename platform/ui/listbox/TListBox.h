@@ -40,6 +40,7 @@ public:
     int ItemAtPos(QPoint point) const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -48,6 +49,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    void PaintFrame();
     int RowsInView() const;
     int ItemAtPosUnclamped(int y) const;
     void UpdateScrollRange();

@@ -1,0 +1,68 @@
+#pragma once
+
+// What the screen tests of the windowed programs check on every screen they run on (see
+// project_add_screen_test): that a person can reach the whole window, and that a form shrunk to
+// the screen still lays its controls out by their anchors.
+
+#include "platform/ui/anchors/TAnchors.h"
+#include "platform/ui/anchors/core/AnchorGeometry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace ui::screentest {
+
+inline std::string Text(const QRect& rect)
+{
+    return QString::asprintf("%d,%d %dx%d", rect.x(), rect.y(), rect.width(), rect.height()).toStdString();
+}
+
+// The screen the test runs on, as the program sees it (logical pixels).
+inline std::string ScreenName()
+{
+    const QScreen& screen = *QGuiApplication::primaryScreen();
+    return Text(screen.geometry()) + " at " + std::to_string(screen.devicePixelRatio());
+}
+
+// Shows the window as the program does and waits until it is on the screen.
+inline void ShowAsTheProgramDoes(QWidget& window)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+}
+
+// The whole frame, title bar included, lies in the screen's area for windows.
+inline void ExpectFrameOnScreen(const QWidget& window)
+{
+    const QRect available = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    EXPECT_TRUE(available.contains(frame))
+        << "frame " << Text(frame) << " outside " << Text(available) << " on " << ScreenName();
+    EXPECT_GT(frame.top(), available.top() - 1) << "the title bar is above the screen";
+}
+
+// Every anchored control of `shown` is where its anchors put it for the window's present size,
+// relative to `designed`: the same form, made and never shown.
+inline void ExpectAnchoredAsDesigned(const QWidget& shown, const QWidget& designed)
+{
+    for (const QWidget* control : designed.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QVariant anchors = control->property(TAnchors::Property);
+        if (!anchors.isValid())
+            continue;
+        const QWidget* placed = shown.findChild<QWidget*>(control->objectName(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(placed, nullptr) << control->objectName().toStdString();
+        const QRect d = control->geometry();
+        const TAnchorBox box = AnchoredGeometry({ d.x(), d.y(), d.width(), d.height() },
+            { designed.width(), designed.height() }, { shown.width(), shown.height() },
+            TAnchorSet::Parse(anchors.toString().toStdString()));
+        EXPECT_EQ(Text(placed->geometry()), Text(QRect(box.x, box.y, box.width, box.height)))
+            << control->objectName().toStdString() << " on " << ScreenName();
+    }
+}
+
+} // namespace ui::screentest
