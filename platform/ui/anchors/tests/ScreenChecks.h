@@ -8,10 +8,13 @@
 #include "platform/ui/anchors/core/AnchorGeometry.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QString>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace ui::screentest {
@@ -63,6 +66,35 @@ inline void ExpectAnchoredAsDesigned(const QWidget& shown, const QWidget& design
         EXPECT_EQ(Text(placed->geometry()), Text(QRect(box.x, box.y, box.width, box.height)))
             << control->objectName().toStdString() << " on " << ScreenName();
     }
+}
+
+// A picture with one upright edge, black left of `edge` and white from it on, saved as a JPEG of
+// the best quality.
+inline bool WriteEdgePicture(const QString& path, QSize size, int edge)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < edge; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 0));
+    return picture.save(path, "JPEG", 100);
+}
+
+// How sharp the upright edge in `area` of `image` is, in the image's own (device) pixels: along the
+// edge, row by row, the steepest gradient across it (the grey level's central difference), on
+// average. An edge drawn pixel for pixel gives about 128 for black to white, with or without one
+// pixel of grey between (where it falls inside a pixel); the same picture enlarged twice, by
+// doubling its pixels or by smoothing, spreads it over twice the pixels and gives half that.
+inline double EdgeSharpness(const QImage& image, const QRect& area)
+{
+    double total = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int steepest = 0;
+        for (int x = area.left() + 1; x < area.right(); ++x)
+            steepest = std::max(steepest, std::abs(qGray(image.pixel(x + 1, y)) - qGray(image.pixel(x - 1, y))));
+        total += steepest / 2.0;
+    }
+    return total / area.height();
 }
 
 } // namespace ui::screentest
