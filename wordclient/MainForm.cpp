@@ -18,8 +18,8 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
-#include <boost/json/serialize.hpp>
 #include <algorithm>
+#include <boost/json/serialize.hpp>
 #include <cmath>
 #include <cstdint>
 #include <utility>

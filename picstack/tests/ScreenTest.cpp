@@ -55,8 +55,8 @@ TEST_F(StackWindow, PicturesAreAsSharpAsAtScaleOne)
     ASSERT_GT(expected, 100) << "the fixture's edge is not sharp";
 
     const QImage shown = form->Panel()->grab().toImage();
-    const QRect rows(int(edge.x() * ratio), int(edge.y() * ratio), int(edge.width() * ratio),
-        int(edge.height() * ratio));
+    const QRect rows(
+        int(edge.x() * ratio), int(edge.y() * ratio), int(edge.width() * ratio), int(edge.height() * ratio));
     ASSERT_TRUE(shown.rect().contains(rows)) << "the panel is too small on " << ScreenName();
     EXPECT_GE(EdgeSharpness(shown, rows), 0.9 * expected) << "at scale " << ratio << " on " << ScreenName();
 }

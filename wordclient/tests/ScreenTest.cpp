@@ -63,8 +63,8 @@ TEST_F(ClientWindow, TheStopAfterCaptionKeepsClearOfItsEditBox)
                 ink = x;
     ASSERT_GE(ink, 0) << "the caption is not drawn";
     EXPECT_GE(int(edit.x() * ratio) - ink, int(2 * ratio))
-        << "the caption ends at device column " << ink << ", the edit box starts at "
-        << edit.x() * ratio << " on " << ScreenName();
+        << "the caption ends at device column " << ink << ", the edit box starts at " << edit.x() * ratio
+        << " on " << ScreenName();
 }
 
 } // namespace

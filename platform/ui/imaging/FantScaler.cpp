@@ -4,13 +4,13 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -95,9 +95,8 @@ __attribute__((target_clones("avx2", "default"))) void BlendRows(const std::uint
 // as sums first (a pixel's taps add whole pixels, each channel on its own) and then rounded to
 // bytes in one loop over the run, which the compiler vectorises where converting pixel by pixel
 // would go channel by channel.
-__attribute__((target_clones("avx2", "default"))) void BlendColumns(const float* __restrict sum,
-    int base, const AreaTaps& columns, int begin, int end, float* __restrict blended,
-    std::uint8_t* __restrict target)
+__attribute__((target_clones("avx2", "default"))) void BlendColumns(const float* __restrict sum, int base,
+    const AreaTaps& columns, int begin, int end, float* __restrict blended, std::uint8_t* __restrict target)
 {
     for (int x = begin; x < end; ++x) {
         TPixelSum acc = {};

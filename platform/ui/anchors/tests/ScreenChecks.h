@@ -91,7 +91,8 @@ inline double EdgeSharpness(const QImage& image, const QRect& area)
     for (int y = area.top(); y <= area.bottom(); ++y) {
         int steepest = 0;
         for (int x = area.left() + 1; x < area.right(); ++x)
-            steepest = std::max(steepest, std::abs(qGray(image.pixel(x + 1, y)) - qGray(image.pixel(x - 1, y))));
+            steepest
+                = std::max(steepest, std::abs(qGray(image.pixel(x + 1, y)) - qGray(image.pixel(x - 1, y))));
         total += steepest / 2.0;
     }
     return total / area.height();

@@ -39,8 +39,8 @@ TEST_F(TallForm, ShownWithItsFrameAtTheTopLeftAndShrunkToTheScreen)
 {
     Show();
     const QRect frame = form.frameGeometry();
-    EXPECT_TRUE(available.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " "
-                                           << frame.width() << "x" << frame.height();
+    EXPECT_TRUE(available.contains(frame))
+        << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     EXPECT_EQ(frame.topLeft(), available.topLeft());
     EXPECT_EQ(frame.height(), available.height());
     EXPECT_EQ(form.width(), 400);
