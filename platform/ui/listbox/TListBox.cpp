@@ -104,8 +104,9 @@ bool TListBox::event(QEvent* event)
 // The style draws the frame's lines on the list box's edges in logical pixels. At a fractional
 // scale factor an edge falls between device pixels (523 x 1.5 = 784.5), and the line lands on the
 // device pixel outside the box, where it is clipped away, or under the viewport. So the frame is
-// drawn in device pixels, on the outermost ones that lie wholly inside the box; at whole scale
-// factors that is where the style puts it anyway.
+// drawn in device pixels, on the outermost ones that lie wholly inside the box: at scale 1 where
+// the style puts it, at 2 with the right and bottom lines on the box's last device pixels, as the
+// left and top ones are on its first.
 void TListBox::PaintFrame()
 {
     QPainter painter(this);
