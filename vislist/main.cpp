@@ -1,13 +1,13 @@
 #include "platform/ui/application/TApplication.h"
-#include "platform/ui/application/TCommandLine.h"
+#include "platform/ui/application/TWindowedCommandLine.h"
 #include "vislist/MainForm.h"
 
 #include <QIcon>
 
 int main(int argc, char** argv)
 {
-    ui::TCommandLine line("vislist", "A list box and a button that empties it.");
-    line.ParseOrExit(argc, argv);
+    ui::TWindowedCommandLine line("vislist", "[options]", "A list box and a button that empties it.");
+    line.StartOrExit(argc, argv);
     ui::TApplication application(argc, argv);
     application.setWindowIcon(QIcon(QStringLiteral(":/icons/vislist.svg")));
     vislist::TForm17 form; // a top-level window has its own taskbar button

@@ -2,22 +2,18 @@
 
 namespace wordclient {
 
-void AddOptions(ui::TCommandLine& line)
+void AddOptions(cmdline::TCommandLine& line, TServerOptions& options)
 {
-    line.AddOption({ "host", "The server's host name (default localhost).", "name" });
-    line.AddPortOption({ "port", "The server's TCP port (default 211).", "number" });
+    line.Text("host", "NAME", "The server's host name (default localhost).", options.host);
+    line.RemotePort("port", "The server's TCP port (default 211).", options.port);
 }
 
-void ApplyCommandLine(const QStringList& arguments, remoting::TSQLConnection& connection)
+void ApplyCommandLine(const TServerOptions& options, remoting::TSQLConnection& connection)
 {
-    ui::TCommandLine line("wordclient", {});
-    AddOptions(line);
-    if (line.Parse(arguments))
-        return; // refused at start already
-    if (line.IsSet("host"))
-        connection.SetParamValue("HostName", line.Value("host").toStdString());
-    if (line.IsSet("port"))
-        connection.SetParamValue("Port", line.Value("port").toStdString());
+    if (!options.host.empty())
+        connection.SetParamValue("HostName", options.host);
+    if (options.port != 0)
+        connection.SetParamValue("Port", std::to_string(options.port));
 }
 
 } // namespace wordclient

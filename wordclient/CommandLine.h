@@ -1,17 +1,23 @@
 #pragma once
 
+#include "platform/cmdline/TCommandLine.h"
 #include "platform/remoting/TSQLConnection.h"
-#include "platform/ui/application/TCommandLine.h"
 
-#include <QStringList>
+#include <cstdint>
+#include <string>
 
 namespace wordclient {
 
-// --host NAME and --port N (1 to 65535) point the connection at a server elsewhere.
-void AddOptions(ui::TCommandLine& line);
+// Where the connection goes when the command line says so; empty and 0 leave the driver's defaults.
+struct TServerOptions {
+    std::string host;
+    std::uint16_t port { 0 };
+};
 
-// Applies --host and --port of arguments that passed AddOptions' command line; without them the
-// driver's defaults stay.
-void ApplyCommandLine(const QStringList& arguments, remoting::TSQLConnection& connection);
+// --host NAME and --port N (1 to 65535) point the connection at a server elsewhere.
+void AddOptions(cmdline::TCommandLine& line, TServerOptions& options);
+
+// Applies --host and --port as read; without them the driver's defaults stay.
+void ApplyCommandLine(const TServerOptions& options, remoting::TSQLConnection& connection);
 
 } // namespace wordclient

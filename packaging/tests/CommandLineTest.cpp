@@ -49,35 +49,54 @@ std::string Version(const std::string& program)
 const std::vector<std::string> Windowed { "wordclient", "glowtouch", "picstack", "imagestrip", "Tessaly",
     "visdates", "vislist" };
 
+const std::vector<std::string> Servers { "wordserver", "webhost" };
+
+// A long option of ours written with one dash, as each program has them.
+const std::vector<std::pair<std::string, std::vector<std::string>>> OneDashOptions {
+    { "wordclient", { "-port", "2211" } }, { "wordclient", { "-host=example" } },
+    { "wordserver", { "-tcp-port", "2211" } }, { "wordserver", { "-no-console" } },
+    { "webhost", { "-port", "0" } }, { "webhost", { "-bind=::1" } }
+};
+
 std::vector<TCase> Cases()
 {
     std::vector<TCase> cases;
     for (const auto& p : Windowed) {
         cases.push_back({ p, { "--help" }, 0, Usage(p), "" });
+        cases.push_back({ p, { "-h" }, 0, Usage(p), "" });
         cases.push_back({ p, { "--version" }, 0, Version(p), "" });
-        cases.push_back({ p, { "--bogus" }, 2, "", p + ": Unknown option 'bogus'.\n" + Usage(p) });
+        // Qt's own options are taken, and --version still needs no display.
         cases.push_back(
-            { p, { "--version=1" }, 2, "", p + ": Unexpected value after '--version'.\n" + Usage(p) });
+            { p, { "-style", "fusion", "-platform", "offscreen", "--version" }, 0, Version(p), "" });
+        cases.push_back({ p, { "--bogus" }, 2, "", p + ": unrecognised option '--bogus'\n" + Usage(p) });
+        cases.push_back({ p, { "--version=1" }, 2, "",
+            p + ": option '--version' does not take any arguments\n" + Usage(p) });
+        cases.push_back(
+            { p, { "-style" }, 2, "", p + ": the required argument for option '-style' is missing" });
     }
     for (const auto& p : { "glowtouch", "Tessaly", "visdates", "vislist", "wordclient" })
-        cases.push_back({ p, { "surplus" }, 2, "", p + std::string(": Unexpected argument 'surplus'.") });
+        cases.push_back({ p, { "surplus" }, 2, "", p + std::string(": unexpected argument \"surplus\"\n") });
     for (const auto& p : { "picstack", "imagestrip" }) {
-        cases.push_back({ p, { "/nonexistent-folder" }, 2, "", "'/nonexistent-folder' is not a folder." });
-        cases.push_back({ p, { ".", "surplus" }, 2, "", "Unexpected argument 'surplus'." });
+        cases.push_back({ p, { "/nonexistent-folder" }, 2, "", "\"/nonexistent-folder\" is not a folder\n" });
+        cases.push_back({ p, { ".", "surplus" }, 2, "", "unexpected argument \"surplus\"\n" });
     }
-    for (const auto& port : { "abc", "99999", "0", "-1" })
+    for (const auto& port : { "abc", "99999", "0", "-1", "+80" })
         cases.push_back({ "wordclient", { "--port", port }, 2, "",
-            std::string("wordclient: --port needs a port number from 1 to 65535, not '") + port + "'." });
-    cases.push_back({ "wordclient", { "--port=abc" }, 2, "", "not 'abc'." });
-    cases.push_back({ "wordclient", { "--host" }, 2, "", "Missing value after '--host'." });
+            std::string("wordclient: --port needs a port number from 1 to 65535, not \"") + port + "\"" });
+    cases.push_back({ "wordclient", { "--port=abc" }, 2, "", "not \"abc\"" });
+    cases.push_back(
+        { "wordclient", { "--host" }, 2, "", "the required argument for option '--host' is missing" });
+    cases.push_back({ "wordclient", { "--port", "1", "--port", "2" }, 2, "",
+        "option '--port' cannot be specified more than once" });
 
-    for (const auto& p : { "wordserver", "webhost" }) {
+    for (const auto& p : Servers) {
         cases.push_back({ p, { "--help" }, 0, Usage(p), "" });
         cases.push_back({ p, { "--version" }, 0, Version(p), "" });
-        cases.push_back(
-            { p, { "--bogus" }, 2, "", p + std::string(": unrecognised option '--bogus'\n") + "Usage: " });
+        cases.push_back({ p, { "--bogus" }, 2, "", p + ": unrecognised option '--bogus'\n" + "Usage: " });
         cases.push_back({ p, { "--bind", "localhost" }, 2, "",
-            p + std::string(": --bind needs a numeric IPv4 or IPv6 address, not \"localhost\"") });
+            p + ": --bind needs a numeric IPv4 or IPv6 address, not \"localhost\"" });
+        // Qt's options are the windowed programs' alone.
+        cases.push_back({ p, { "-style", "fusion" }, 2, "", p + ": unrecognised option '-style'\n" });
     }
     for (const auto& port : { "abc", "99999", "-1", "" }) {
         cases.push_back({ "wordserver", { "--tcp-port", port }, 2, "", "wordserver: --tcp-port " });
@@ -87,8 +106,22 @@ std::vector<TCase> Cases()
         "wordserver: --http-port needs a port number from 0 to 65535, not \"70000\"" });
     cases.push_back(
         { "wordserver", { "--no-console=yes" }, 2, "", "'--no-console' does not take any arguments" });
-    cases.push_back({ "wordserver", { "surplus" }, 2, "", "wordserver: too many positional options" });
-    cases.push_back({ "webhost", { "a.so", "b.so" }, 2, "", "webhost: too many positional options" });
+    cases.push_back({ "wordserver", { "surplus" }, 2, "", "wordserver: unexpected argument \"surplus\"" });
+    cases.push_back({ "webhost", { "a.so", "b.so" }, 2, "", "webhost: unexpected argument \"b.so\"" });
+
+    // Every program refuses --help and --version with one dash, and each its own long options.
+    for (const auto& p : Windowed)
+        for (const auto& option : { "-help", "-version" })
+            cases.push_back({ p, { option }, 2, "", p + ": unrecognised option '" + option + "'" });
+    for (const auto& p : Servers)
+        for (const auto& option : { "-help", "-version" })
+            cases.push_back({ p, { option }, 2, "", p + ": unrecognised option '" + option + "'" });
+    for (const auto& [p, args] : OneDashOptions) {
+        const auto& option = args.front();
+        const auto name = option.substr(1, option.find('=') - 1);
+        cases.push_back({ p, args, 2, "",
+            p + ": unrecognised option '" + option + "' (long options take two dashes: --" + name + ")\n" });
+    }
     return cases;
 }
 
@@ -115,6 +148,44 @@ TEST_P(ProgramCommandLineTest, EndsAtOnceAsAsked)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramCommandLineTest, ::testing::ValuesIn(Cases()));
+
+class WindowedProgramTest : public ::testing::TestWithParam<std::string> { };
+
+// Without any display to open, the program says so in one line of its own and ends with 1, where Qt
+// would print a page and abort.
+TEST_P(WindowedProgramTest, WithoutADisplaySaysSoAndEndsWithOne)
+{
+    TChildProcess child(PROGRAM_DIR "/" + GetParam(), {}, NoDisplay);
+    EXPECT_EQ(child.WaitForExit(), 1);
+    EXPECT_EQ(
+        child.Err(), "no display: set DISPLAY or WAYLAND_DISPLAY, or run with QT_QPA_PLATFORM=offscreen\n");
+    EXPECT_EQ(child.Out(), "");
+}
+
+// A display named that cannot be opened ends the same way, with the reason Qt gave.
+TEST_P(WindowedProgramTest, WithADisplayThatCannotBeOpenedSaysSoAndEndsWithOne)
+{
+    TChildProcess::TOptions options = NoDisplay;
+    options.environment.push_back("DISPLAY=/nonexistent/x11-socket:0");
+    TChildProcess child(PROGRAM_DIR "/" + GetParam(), {}, options);
+    EXPECT_EQ(child.WaitForExit(), 1) << child.Err();
+    EXPECT_TRUE(std::regex_match(child.Err(),
+        std::regex(
+            "no display: [^\n]*; set DISPLAY or WAYLAND_DISPLAY, or run with QT_QPA_PLATFORM=offscreen\n")))
+        << child.Err();
+}
+
+// Qt's options reach Qt: with -platform offscreen the program needs no display and runs until ended.
+TEST_P(WindowedProgramTest, TakesQtsOptionsAndRuns)
+{
+    TChildProcess child(PROGRAM_DIR "/" + GetParam(),
+        { "-style", "fusion", "-platform", "offscreen", "-reverse" }, NoDisplay);
+    EXPECT_EQ(child.WaitForExit(1500ms), -1) << child.Err();
+    child.Signal(SIGTERM);
+    EXPECT_EQ(child.WaitForExit(), 128 + SIGTERM) << child.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WindowedProgramTest, ::testing::ValuesIn(Windowed));
 
 // The servers take the --name=value form for good values too, and start.
 TEST(ServerCommandLineTest, TheEqualsFormStartsTheServers)

@@ -44,7 +44,7 @@ std::string TUtf8::Escaped(std::string_view bytes)
 {
     if (IsValid(bytes, TSurrogates::Refused))
         return std::string(bytes);
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    static constexpr char Hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size() + 16);
     for (std::size_t i = 0; i < bytes.size();) {
@@ -55,8 +55,8 @@ std::string TUtf8::Escaped(std::string_view bytes)
         }
         const auto byte = static_cast<unsigned char>(bytes[i++]);
         out += "\\x";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0xF];
+        out += Hex[byte >> 4];
+        out += Hex[byte & 0xF];
     }
     return out;
 }

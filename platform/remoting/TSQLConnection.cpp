@@ -15,7 +15,7 @@ struct TDriverDefault {
     std::string_view value;
 };
 
-constexpr TDriverDefault kRemotingDefaults[] = {
+constexpr TDriverDefault RemotingDefaults[] = {
     { "HostName", "localhost" },
     { "Port", "211" },
     { "CommunicationProtocol", "tcp/ip" },
@@ -55,7 +55,7 @@ std::string TSQLConnection::ParamValue(std::string_view name) const
         = std::find_if(Params.rbegin(), Params.rend(), [&](const auto& l) { return IsLineOf(l, name); });
     if (line != Params.rend())
         return line->substr(name.size() + 1);
-    for (const auto& d : kRemotingDefaults)
+    for (const auto& d : RemotingDefaults)
         if (SameName(d.name, name))
             return std::string(d.value);
     return {};

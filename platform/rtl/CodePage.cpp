@@ -23,7 +23,7 @@ char UnicodeCharToAnsi(char16_t unit)
         if (kAnsiHighControls[i] == unit)
             return static_cast<char>(0x80 + i);
     }
-    return kAnsiDefaultChar;
+    return AnsiDefaultChar;
 }
 
 void AnsiToUnicode(std::string_view bytes, std::u16string& text)

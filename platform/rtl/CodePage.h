@@ -42,6 +42,6 @@ inline char16_t AnsiCharToUnicode(unsigned char byte)
 // A single unit; a surrogate (half a character) gives '?'.
 char UnicodeCharToAnsi(char16_t unit);
 
-inline constexpr char kAnsiDefaultChar = '?';
+inline constexpr char AnsiDefaultChar = '?';
 
 } // namespace rtl

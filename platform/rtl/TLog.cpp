@@ -13,8 +13,8 @@ namespace rtl {
 namespace {
 
 using Clock = std::chrono::system_clock;
-constexpr auto kRepeatWindow = std::chrono::seconds(10);
-constexpr std::size_t kRememberedLines = 256;
+constexpr auto RepeatWindow = std::chrono::seconds(10);
+constexpr std::size_t RememberedLines = 256;
 
 struct TRepeat {
     Clock::time_point lastWritten;
@@ -57,10 +57,10 @@ void TLog::Write(std::string_view line)
     try {
         const auto now = Clock::now();
         std::lock_guard lock(gMutex);
-        if (gRepeats.size() > kRememberedLines)
+        if (gRepeats.size() > RememberedLines)
             gRepeats.clear();
         auto& repeat = gRepeats[std::string(line)];
-        if (repeat.lastWritten != Clock::time_point {} && now - repeat.lastWritten < kRepeatWindow) {
+        if (repeat.lastWritten != Clock::time_point {} && now - repeat.lastWritten < RepeatWindow) {
             ++repeat.held;
             return;
         }

@@ -529,9 +529,16 @@ TEST_F(DesignedFormTest, TheConnectionUsesTheDriverDefaults)
 
 TEST_F(DesignedFormTest, HostAndPortFlagsReachTheConnection)
 {
-    ApplyCommandLine({ "wordclient" }, form.DsConnection);
+    auto apply = [this](std::vector<const char*> argv) {
+        cmdline::TCommandLine line("wordclient", "[options]", {});
+        TServerOptions options;
+        AddOptions(line, options);
+        ASSERT_FALSE(line.Parse(static_cast<int>(argv.size()), argv.data()));
+        ApplyCommandLine(options, form.DsConnection);
+    };
+    apply({ "wordclient" });
     EXPECT_EQ(form.DsConnection.Params, std::vector<std::string> { "DriverUnit=RemotingDriver" });
-    ApplyCommandLine({ "wordclient", "--host", "::1", "--port", "2211" }, form.DsConnection);
+    apply({ "wordclient", "--host", "::1", "--port", "2211" });
     EXPECT_EQ(form.DsConnection.ParamValue("HostName"), "::1");
     EXPECT_EQ(form.DsConnection.ParamValue("Port"), "2211");
 }

@@ -22,6 +22,8 @@ class TApplication : public QApplication {
 public:
     using Presenter = std::function<void(const QString& text)>;
 
+    // A display that cannot be opened (DISPLAY names no X server) ends the program here with one
+    // line on standard error and exit code 1, where Qt would print its own and abort.
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
@@ -39,6 +41,10 @@ public:
     void SetMessagePresenter(Presenter presenter) { FMessagePresenter = std::move(presenter); }
 
 private:
+    // Around the making of the QApplication: Qt's messages held back until it is made or has failed.
+    static int& HoldStartMessages(int& argc);
+    static void ReleaseStartMessages();
+
     Presenter FErrorPresenter;
     Presenter FMessagePresenter;
 };
