@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <immintrin.h>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -63,8 +64,8 @@ typedef float TPixelSum __attribute__((vector_size(16)));
 constexpr int RunLength = 32;
 
 // One source row's share of the sums, first (assigned: the same sums as added to zeros, one pass
-// less) and further (added). Plain loops over arrays that cannot overlap: the compiler vectorises
-// them, converting and multiplying eight channels at a time in the AVX2 clone below.
+// less) and further (added). Plain loops over arrays that cannot overlap, which the compiler
+// vectorises for processors without AVX2.
 [[gnu::always_inline]] inline void FirstRow(
     const std::uint8_t* __restrict line, float weight, float* __restrict sum, std::size_t length)
 {
@@ -79,16 +80,78 @@ constexpr int RunLength = 32;
         sum[c] += weight * float(line[c]);
 }
 
-// Weighted sum of the source rows that target row y covers, channel by channel, for the source
-// bytes [from, from + length) of each row. Each channel does exactly what it would on its own; the
-// AVX2 clone runs where the processor has it (a multiply and an add, never fused into one: that
-// would round differently).
-__attribute__((target_clones("avx2", "default"))) void BlendRows(const std::uint8_t* const* lines,
-    const float* weight, int count, std::size_t from, float* sum, std::size_t length)
+void BlendRowsPlain(const std::uint8_t* const* lines, const float* weight, int count, std::size_t from,
+    float* sum, std::size_t length)
 {
     FirstRow(lines[0] + from, weight[0], sum, length);
     for (int k = 1; k < count; ++k)
         FurtherRow(lines[k] + from, weight[k], sum, length);
+}
+
+// Eight channels (two pixels) of a row, widened from bytes to floats in one step each.
+[[gnu::target("avx2")]] inline __m256 EightChannels(const std::uint8_t* bytes)
+{
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes))));
+}
+
+[[gnu::target("avx2")]] inline __m256 AddRow(__m256 sum, __m256 weight, const std::uint8_t* bytes)
+{
+    return _mm256_add_ps(sum, _mm256_mul_ps(weight, EightChannels(bytes)));
+}
+
+// The same sums, 32 channels at a time with every source row added while they stay in registers:
+// the plain loops store and load the sums again for each row, and the compiler widens the bytes
+// in two shuffles where one does. The operations and their order are the plain loops', a multiply
+// and then an add, never fused into one (that would round differently), so the pixels are the
+// same to the bit.
+[[gnu::target("avx2")]] void BlendRowsAvx2(const std::uint8_t* const* lines, const float* weight, int count,
+    std::size_t from, float* sum, std::size_t length)
+{
+    std::size_t c = 0;
+    for (; c + 32 <= length; c += 32) {
+        const std::uint8_t* line = lines[0] + from + c;
+        __m256 w = _mm256_broadcast_ss(weight);
+        __m256 s0 = _mm256_mul_ps(w, EightChannels(line));
+        __m256 s1 = _mm256_mul_ps(w, EightChannels(line + 8));
+        __m256 s2 = _mm256_mul_ps(w, EightChannels(line + 16));
+        __m256 s3 = _mm256_mul_ps(w, EightChannels(line + 24));
+        for (int k = 1; k < count; ++k) {
+            line = lines[k] + from + c;
+            w = _mm256_broadcast_ss(weight + k);
+            s0 = AddRow(s0, w, line);
+            s1 = AddRow(s1, w, line + 8);
+            s2 = AddRow(s2, w, line + 16);
+            s3 = AddRow(s3, w, line + 24);
+        }
+        _mm256_storeu_ps(sum + c, s0);
+        _mm256_storeu_ps(sum + c + 8, s1);
+        _mm256_storeu_ps(sum + c + 16, s2);
+        _mm256_storeu_ps(sum + c + 24, s3);
+    }
+    for (; c + 8 <= length; c += 8) {
+        __m256 s = _mm256_mul_ps(_mm256_broadcast_ss(weight), EightChannels(lines[0] + from + c));
+        for (int k = 1; k < count; ++k)
+            s = AddRow(s, _mm256_broadcast_ss(weight + k), lines[k] + from + c);
+        _mm256_storeu_ps(sum + c, s);
+    }
+    for (; c < length; ++c) {
+        float s = weight[0] * float(lines[0][from + c]);
+        for (int k = 1; k < count; ++k)
+            s += weight[k] * float(lines[k][from + c]);
+        sum[c] = s;
+    }
+}
+
+// Weighted sum of the source rows that target row y covers, channel by channel, for the source
+// bytes [from, from + length) of each row; with AVX2 where the processor has it.
+void BlendRows(const std::uint8_t* const* lines, const float* weight, int count, std::size_t from, float* sum,
+    std::size_t length)
+{
+    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    if (Avx2)
+        BlendRowsAvx2(lines, weight, count, from, sum, length);
+    else
+        BlendRowsPlain(lines, weight, count, from, sum, length);
 }
 
 // Target pixels [begin, end) of a row from the vertical sums, which start at source column `base`,
