@@ -4,6 +4,7 @@
 #include "platform/ui/anchors/TScreenFit.h"
 #include "platform/ui/application/TApplication.h"
 #include "platform/ui/dates/DateTimeFormat.h"
+#include "platform/ui/listbox/TDeviceFrame.h"
 #include "ui_MainForm.h"
 
 #include <QStyle>
@@ -18,6 +19,7 @@ TForm17::TForm17(Clock clock, QWidget* parent)
     FUi->setupUi(this);
     new ui::TAnchors(this);
     new ui::TScreenFit(this);
+    new ui::TDeviceFrame(FUi->ListBox1); // whole at fractional scale factors
     connect(FUi->Button1, &QPushButton::clicked, this, ui::Guard([this] { Button1Click(); }));
     connect(FUi->Button2, &QPushButton::clicked, this, ui::Guard([this] { Button2Click(); }));
     // Button3 is there to be clicked, and does nothing.

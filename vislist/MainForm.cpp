@@ -3,6 +3,7 @@
 #include "platform/ui/anchors/TAnchors.h"
 #include "platform/ui/anchors/TScreenFit.h"
 #include "platform/ui/application/TApplication.h"
+#include "platform/ui/listbox/TDeviceFrame.h"
 #include "ui_MainForm.h"
 
 namespace vislist {
@@ -15,6 +16,7 @@ TForm17::TForm17(QWidget* parent)
     // Shrunk to a small screen, the list gives up room and the button stays in sight.
     new ui::TAnchors(this);
     new ui::TScreenFit(this);
+    new ui::TDeviceFrame(FUi->ListBox1); // whole at fractional scale factors
     connect(FUi->Button1, &QPushButton::clicked, this, ui::Guard([this] { Button1Click(); }));
 }
 

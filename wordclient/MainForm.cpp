@@ -8,6 +8,7 @@
 #include "platform/ui/anchors/TAnchors.h"
 #include "platform/ui/anchors/TScreenFit.h"
 #include "platform/ui/application/TApplication.h"
+#include "platform/ui/listbox/TDeviceFrame.h"
 #include "ui_MainForm.h"
 #include "wordclient/ClientProxy.h"
 #include "wordclient/DSUtils.h"
@@ -118,6 +119,7 @@ TForm1::TForm1(QWidget* parent)
     setGeometry(QStyle::alignedRect(
         Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry())); // centred when shown
     new ui::TScreenFit(this); // on a screen too small for it, at its top-left and shrunk to it
+    new ui::TDeviceFrame(FUi->Memo1); // whole at fractional scale factors, as the list box draws its own
     connect(FUi->Button1, &QPushButton::clicked, this,
         [this, click = ui::Guard([this] { Button1Click(); })]() mutable {
             click();

@@ -3,6 +3,7 @@
 #include "Tessaly/Unit5.h"
 #include "platform/ui/anchors/tests/ScreenChecks.h"
 
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,6 +13,7 @@ TEST(DateLogWindow, IsOnTheScreen)
     tessaly::TForm5 form;
     ui::screentest::ShowAsTheProgramDoes(form);
     ui::screentest::ExpectFrameOnScreen(form);
+    ui::screentest::ExpectWholeFrame(form, *form.findChild<QPlainTextEdit*>("Memo1"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/ui/anchors/tests/ScreenChecks.h"
 #include "vislist/MainForm.h"
 
+#include <QListWidget>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ TEST(ListWindow, IsOnTheScreenWithItsControlsAnchored)
     ExpectAnchoredAsDesigned(form, designed);
     const QPushButton& button = *form.findChild<QPushButton*>("Button1");
     EXPECT_TRUE(form.rect().contains(button.geometry())) << "the button is cut off on " << ScreenName();
+    ExpectWholeFrame(form, *form.findChild<QListWidget*>("ListBox1"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,20 +31,11 @@ TEST_F(ClientWindow, IsOnTheScreenWithItsControlsAnchored)
     ExpectAnchoredAsDesigned(form, designed);
 }
 
-// The list box's frame is drawn on both sides, in device pixels: the outermost columns wholly
-// inside the list box are the frame's colour, not the window's background.
-TEST_F(ClientWindow, TheListBoxShowsItsWholeFrame)
+// The list box's and the memo's frames are drawn on every side, in device pixels.
+TEST_F(ClientWindow, TheListBoxAndTheMemoShowTheirWholeFrames)
 {
-    ui::TListBox& list = Find<ui::TListBox>("ListBox1");
-    const QImage window = form.grab().toImage();
-    const qreal ratio = window.devicePixelRatio();
-    const QRectF device(QPointF(list.geometry().topLeft()) * ratio, QSizeF(list.size()) * ratio);
-    const QRgb background = window.pixel(QPoint(int(device.right()) + 2, int(device.center().y())));
-    const int right = int(std::ceil(device.right())) - 1;
-    const int y = int(device.center().y());
-    EXPECT_NE(window.pixel(right, y), background) << "no right frame line on " << ScreenName();
-    const int left = int(std::ceil(device.left()));
-    EXPECT_NE(window.pixel(left, y), background) << "no left frame line on " << ScreenName();
+    ExpectWholeFrame(form, Find<ui::TListBox>("ListBox1"));
+    ExpectWholeFrame(form, Find<QPlainTextEdit>("Memo1"));
 }
 
 // "Stop after" keeps a gap before its edit box in device pixels, whatever the font's hinting at

@@ -1,11 +1,11 @@
 #include "platform/ui/listbox/TListBox.h"
 
+#include "platform/ui/listbox/TDeviceFrame.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleOptionFrame>
 #include <algorithm>
-#include <cmath>
 
 namespace ui {
 
@@ -93,32 +93,13 @@ int TListBox::ItemAtPos(QPoint point) const
     return index < Count() ? index : -1;
 }
 
+// The frame on device pixels, where the style would lose a line at fractional scale factors.
 bool TListBox::event(QEvent* event)
 {
     if (event->type() != QEvent::Paint)
         return QAbstractScrollArea::event(event);
-    PaintFrame();
+    TDeviceFrame::Paint(*this);
     return true;
-}
-
-// The style draws the frame's lines on the list box's edges in logical pixels. At a fractional
-// scale factor an edge falls between device pixels (523 x 1.5 = 784.5), and the line lands on the
-// device pixel outside the box, where it is clipped away, or under the viewport. So the frame is
-// drawn in device pixels, on the outermost ones that lie wholly inside the box: at scale 1 where
-// the style puts it, at 2 with the right and bottom lines on the box's last device pixels, as the
-// left and top ones are on its first.
-void TListBox::PaintFrame()
-{
-    QPainter painter(this);
-    const QTransform toDevice = painter.deviceTransform();
-    const QRectF device = toDevice.mapRect(QRectF(rect()));
-    const QRect inside(QPoint(int(std::ceil(device.left() - 0.01)), int(std::ceil(device.top() - 0.01))),
-        QPoint(int(std::floor(device.right() + 0.01)) - 1, int(std::floor(device.bottom() + 0.01)) - 1));
-    painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    option.rect = inside;
-    style()->drawControl(QStyle::CE_ShapedFrame, &option, &painter, this);
 }
 
 void TListBox::paintEvent(QPaintEvent* event)

@@ -49,7 +49,6 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    void PaintFrame();
     int RowsInView() const;
     int ItemAtPosUnclamped(int y) const;
     void UpdateScrollRange();

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -65,6 +66,41 @@ inline void ExpectAnchoredAsDesigned(const QWidget& shown, const QWidget& design
             TAnchorSet::Parse(anchors.toString().toStdString()));
         EXPECT_EQ(Text(placed->geometry()), Text(QRect(box.x, box.y, box.width, box.height)))
             << control->objectName().toStdString() << " on " << ScreenName();
+    }
+}
+
+// The frame of `framed`, a control of `window`, is drawn on all four sides: midway along each, one
+// of the outermost device pixels inside the control (as many as one logical pixel covers) is
+// neither the window's background nor the control's own. A line the style put between device
+// pixels is clipped away or painted over, and both colours show there.
+inline void ExpectWholeFrame(QWidget& window, const QWidget& framed)
+{
+    const QImage image = window.grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QRectF device(QPointF(framed.mapTo(&window, QPoint(0, 0))) * ratio, QSizeF(framed.size()) * ratio);
+    const int left = int(std::ceil(device.left() - 0.01));
+    const int top = int(std::ceil(device.top() - 0.01));
+    const int right = int(std::floor(device.right() + 0.01)) - 1;
+    const int bottom = int(std::floor(device.bottom() + 0.01)) - 1;
+    const QPoint middle = device.center().toPoint();
+    const QRgb background = window.palette().color(QPalette::Window).rgb();
+    const QRgb inside = framed.palette().color(QPalette::Base).rgb();
+    struct TSide {
+        const char* name;
+        QPoint outermost;
+        QPoint inwards;
+    };
+    const TSide sides[] = { { "left", { left, middle.y() }, { 1, 0 } },
+        { "top", { middle.x(), top }, { 0, 1 } }, { "right", { right, middle.y() }, { -1, 0 } },
+        { "bottom", { middle.x(), bottom }, { 0, -1 } } };
+    for (const TSide& side : sides) {
+        bool line = false;
+        for (int depth = 0; depth < int(std::ceil(ratio)); ++depth) {
+            const QRgb colour = image.pixel(side.outermost + depth * side.inwards);
+            line = line || (colour != background && colour != inside);
+        }
+        EXPECT_TRUE(line) << framed.objectName().toStdString() << " has no " << side.name << " frame line on "
+                          << ScreenName();
     }
 }
 
