@@ -1,7 +1,9 @@
 #include "Tessaly/Unit5.h"
 
+#include "platform/ui/anchors/TScreenFit.h"
 #include "platform/ui/application/TApplication.h"
 #include "platform/ui/dates/DateTimeFormat.h"
+#include "platform/ui/listbox/TDeviceFrame.h"
 #include "ui_Unit5.h"
 
 namespace tessaly {
@@ -12,6 +14,8 @@ TForm5::TForm5(QWidget* parent)
 {
     FUi->setupUi(this);
     FUi->Label1->adjustSize(); // the label sizes itself to its text, in whatever font stood in
+    new ui::TScreenFit(this); // on a screen too small for it, at its top-left and shrunk to it
+    new ui::TDeviceFrame(FUi->Memo1); // whole at fractional scale factors
     connect(FUi->Button1, &QPushButton::clicked, this, ui::Guard([this] { Button1Click(); }));
     connect(FUi->Button2, &QPushButton::clicked, this, ui::Guard([this] { Button2Click(); }));
 }

@@ -138,6 +138,38 @@ function(project_add_test name)
     PROPERTIES TIMEOUT ${timeout} LABELS ${labels})
 endfunction()
 
+# project_add_screen_test(name SOURCES ... LIBS ...): a GUI test program run on the screens a
+# windowed program must fit: 1920 x 1080 and 1280 x 800, each at scale factors 1, 1.5 and 2, as
+# CTest cases <name>.<width>x<height>_at_<factor>. The scale factor has to be set before the
+# application object exists, so each screen is a run of its own rather than a case of GoogleTest.
+function(project_add_screen_test name)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  project_include_root(${name} PRIVATE)
+  target_link_libraries(${name} PRIVATE project_options ${ARG_LIBS} ui_test_main GTest::gmock)
+  foreach(screen 1920x1080 1280x800)
+    string(REPLACE "x" ";" sides ${screen})
+    list(GET sides 0 width)
+    list(GET sides 1 height)
+    set(config ${PROJECT_BINARY_DIR}/screens/${screen}.json)
+    file(WRITE ${config} "{ \"windowFrameMargins\": true, \"screens\": [ { \"name\": \"screen\", "
+      "\"x\": 0, \"y\": 0, \"width\": ${width}, \"height\": ${height} } ] }\n")
+    foreach(factor 1 1.5 2)
+      add_test(NAME ${name}.${screen}_at_${factor}
+        COMMAND ${CMAKE_COMMAND} -E env
+          "ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+          "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp"
+          "QT_QPA_PLATFORM=offscreen:configfile=${config}" "QT_SCALE_FACTOR=${factor}"
+          $<TARGET_FILE:${name}>)
+      set_tests_properties(${name}.${screen}_at_${factor} PROPERTIES TIMEOUT 120 LABELS unit)
+    endforeach()
+  endforeach()
+endfunction()
+
 # project_add_fuzzer(name SOURCES ... LIBS ...): a libFuzzer target, built only in the fuzz tree.
 function(project_add_fuzzer name)
   if(NOT MARROWIND_FUZZ)

@@ -1,8 +1,10 @@
 #include "imagestrip/Unit31.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/ui/anchors/TScreenFit.h"
 #include "platform/ui/application/TApplication.h"
 #include "platform/ui/gesture/TPanel.h"
+#include "platform/ui/imaging/DevicePixels.h"
 #include "platform/ui/imaging/FantScaler.h"
 #include "platform/ui/imaging/JpegFolder.h"
 #include "platform/ui/imaging/TImageDecoder.h"
@@ -38,6 +40,7 @@ TForm31::TForm31(QWidget* parent, QString folder)
     , FFolder(folder.isEmpty() ? QDir::currentPath() : std::move(folder))
 {
     FDesign->setupUi(this);
+    new ui::TScreenFit(this); // on a screen too small for it, at its top-left and shrunk to it
     Panel1 = FDesign->Panel1;
     Panel1->Touch().InteractiveGestures = { ui::igPan };
     Panel1->Touch().InteractiveGestureOptions
@@ -57,9 +60,15 @@ void TForm31::FormCreate(QObject*)
     // Linux lists a folder in no fixed order; by name, as picstack takes them, the strip is the same
     // on every file system.
     const QStringList files = ui::JpegFilesIn(FFolder);
-    const QSize shown = Panel1->size();
-    FLoader = std::make_unique<TStripLoader>(
-        files, [shown](const QString& path) { return std::move(*LoadBitmapFromFile(path, shown)); });
+    // Decoded and scaled for the panel's device pixels, and drawn pixel for pixel: at a scale factor
+    // of 2 a picture has four times the pixels, and its edges stay as sharp as at 1.
+    const qreal ratio = Panel1->devicePixelRatioF();
+    const QSize shown = ui::DevicePixels(Panel1->size(), ratio);
+    FLoader = std::make_unique<TStripLoader>(files, [shown, ratio](const QString& path) {
+        QImage bitmap = std::move(*LoadBitmapFromFile(path, shown));
+        bitmap.setDevicePixelRatio(ratio);
+        return bitmap;
+    });
     connect(
         FLoader.get(), &TStripLoader::Loaded, this, [this](int, const QImage& bitmap) { AddImage(bitmap); });
     connect(FLoader.get(), &TStripLoader::Failed, this, [](int, const QString& message) {

@@ -24,9 +24,9 @@ namespace imagestrip {
 // side in one row inside it. A sideways pan on the panel scrolls the row, and the row wraps around
 // endlessly: a picture that has left the panel on one side moves to the other end.
 //
-// The pictures are decoded on all cores at the panel's size, so memory grows with the number of
-// pictures times the panel's area whatever the files' sizes; each picture joins the strip as soon
-// as it and those before it are ready.
+// The pictures are decoded on all cores at the panel's size in device pixels, so memory grows with
+// the number of pictures times the panel's area (times the square of the scale factor) whatever
+// the files' sizes; each picture joins the strip as soon as it and those before it are ready.
 class TForm31 : public QWidget {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include "picstack/StackPictures.h"
 
+#include "platform/ui/imaging/DevicePixels.h"
 #include "platform/ui/imaging/FantScaler.h"
 #include "platform/ui/imaging/TImageDecoder.h"
 
@@ -36,12 +37,13 @@ QSize StackTargetSize(QSize frame)
 
 namespace {
 
-void DecodeOne(TStackPicture& picture)
+void DecodeOne(TStackPicture& picture, qreal ratio)
 {
     try {
         const ui::TImageDecoder decoder(picture.path);
-        const QSize target = StackTargetSize(decoder.FrameSize());
+        const QSize target = ui::DevicePixels(StackTargetSize(decoder.FrameSize()), ratio);
         picture.image = ui::ScaleFant(decoder.DecodeFrame(target), target);
+        picture.image.setDevicePixelRatio(ratio);
     } catch (const std::exception& e) {
         // Kept for the caller: an exception must not leave a worker thread.
         picture.error = e.what();
@@ -50,7 +52,7 @@ void DecodeOne(TStackPicture& picture)
 
 } // namespace
 
-std::vector<TStackPicture> DecodeStackPictures(const QStringList& paths)
+std::vector<TStackPicture> DecodeStackPictures(const QStringList& paths, qreal ratio)
 {
     std::vector<TStackPicture> pictures(paths.size());
     for (std::size_t i = 0; i < pictures.size(); ++i)
@@ -60,7 +62,7 @@ std::vector<TStackPicture> DecodeStackPictures(const QStringList& paths)
     std::atomic<std::size_t> next { 0 };
     auto work = [&] {
         for (std::size_t i = next++; i < pictures.size(); i = next++)
-            DecodeOne(pictures[i]);
+            DecodeOne(pictures[i], ratio);
     };
     const std::size_t workers
         = std::min<std::size_t>(pictures.size(), std::max(1u, std::thread::hardware_concurrency()));

@@ -17,15 +17,17 @@ int MulDiv(int number, int numerator, int denominator);
 // ones 500 high, the other side in proportion; small pictures are enlarged.
 QSize StackTargetSize(QSize frame);
 
-// One file made ready for the stack: frame 0 in premultiplied BGRA at its target size, or, if the
-// file could not be read, the reason.
+// One file made ready for the stack: frame 0 in premultiplied BGRA at its target size in device
+// pixels (the target size times the panel's device pixel ratio, which the image carries), or, if
+// the file could not be read, the reason.
 struct TStackPicture {
     QString path;
     QImage image;
     std::string error;
 };
 
-// Decodes and scales the files on all cores at once; the result keeps the order of paths.
-std::vector<TStackPicture> DecodeStackPictures(const QStringList& paths);
+// Decodes and scales the files on all cores at once for a panel of device pixel ratio `ratio`, so
+// that they are drawn pixel for pixel; the result keeps the order of paths.
+std::vector<TStackPicture> DecodeStackPictures(const QStringList& paths, qreal ratio = 1);
 
 } // namespace picstack

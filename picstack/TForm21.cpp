@@ -3,6 +3,7 @@
 #include "picstack/Errors.h"
 #include "picstack/PictureFiles.h"
 #include "picstack/StackPictures.h"
+#include "platform/ui/anchors/TScreenFit.h"
 #include "platform/ui/application/TApplication.h"
 #include "platform/ui/d2d/D2DMatrix.h"
 #include "touch/TouchWindow.h"
@@ -31,6 +32,7 @@ TForm21::TForm21(QWidget* parent, QString folder)
 {
     FUi->setupUi(this);
     setWindowState(Qt::WindowMaximized);
+    new ui::TScreenFit(this); // not maximized (no window manager) on a small screen: fitted to it
     FormCreate(this);
 }
 
@@ -80,8 +82,10 @@ void TForm21::PanelCreateDeviceResources(QObject*)
 void TForm21::AddPictures()
 {
     const ui::ID2D1RenderTarget& RT = *D2DPanel->Canvas()->RenderTarget();
-    const std::vector<TStackPicture> pictures
-        = DecodeStackPictures(StackPictureFiles(FFolder.isEmpty() ? QDir::currentPath() : FFolder));
+    // At the panel's device pixels: at a scale factor of 2 a picture has four times the pixels and
+    // is drawn pixel for pixel, its edges as sharp as at 1.
+    const std::vector<TStackPicture> pictures = DecodeStackPictures(
+        StackPictureFiles(FFolder.isEmpty() ? QDir::currentPath() : FFolder), D2DPanel->devicePixelRatioF());
     QStringList unreadable;
     for (const TStackPicture& picture : pictures) {
         // A file that cannot be read takes no place in the stack; the others come all the same.

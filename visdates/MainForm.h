@@ -26,6 +26,7 @@ private:
 
     void Button1Click();
     void Button2Click();
+    void WidenToFit();
 
     std::unique_ptr<Ui::TForm17> FUi;
     Clock FClock;

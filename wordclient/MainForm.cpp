@@ -6,16 +6,22 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TStreamReader.h"
 #include "platform/ui/anchors/TAnchors.h"
+#include "platform/ui/anchors/TScreenFit.h"
 #include "platform/ui/application/TApplication.h"
+#include "platform/ui/listbox/TDeviceFrame.h"
 #include "ui_MainForm.h"
 #include "wordclient/ClientProxy.h"
 #include "wordclient/DSUtils.h"
 #include "wordclient/TBusyWindow.h"
 
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 #include <boost/json/serialize.hpp>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -44,6 +50,25 @@ public:
 private:
     remoting::TSQLConnection& FConnection;
 };
+
+// The least room between a caption and the control it names, in logical pixels.
+constexpr qreal CaptionGap = 2;
+
+// A label sizes itself to its caption, whichever font stands in for the designed one, and keeps
+// clear of the control that follows it at `next`. The font's hinting at the screen's scale factor
+// changes the caption's width (DejaVu Sans is a pixel wider at 1.5 than at 1, against its edit
+// box); a caption that would run into the next control is set a little narrower instead.
+void FitCaption(QLabel& label, int next)
+{
+    const qreal room = next - CaptionGap - label.x();
+    const qreal width = QFontMetricsF(label.font(), &label).horizontalAdvance(label.text());
+    if (width > room) {
+        QFont narrower = label.font();
+        narrower.setStretch(std::max(50, int(std::floor(100 * room / width))));
+        label.setFont(narrower);
+    }
+    label.resize(label.sizeHint());
+}
 
 } // namespace
 
@@ -89,11 +114,12 @@ TForm1::TForm1(QWidget* parent)
     , FUi(std::make_unique<Ui::TForm1>())
 {
     FUi->setupUi(this);
-    // A label sizes itself to its caption, whichever font stands in for the designed one.
-    FUi->Label1->resize(FUi->Label1->sizeHint());
+    FitCaption(*FUi->Label1, FUi->Edit1->x());
     new ui::TAnchors(this);
     setGeometry(QStyle::alignedRect(
         Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry())); // centred when shown
+    new ui::TScreenFit(this); // on a screen too small for it, at its top-left and shrunk to it
+    new ui::TDeviceFrame(FUi->Memo1); // whole at fractional scale factors, as the list box draws its own
     connect(FUi->Button1, &QPushButton::clicked, this,
         [this, click = ui::Guard([this] { Button1Click(); })]() mutable {
             click();

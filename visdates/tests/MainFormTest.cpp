@@ -4,6 +4,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -135,5 +136,37 @@ TEST_F(ValueForm, ItemsAreEighteenPixelsHigh)
     const QListWidget& list = Find<QListWidget>("ListBox1");
     EXPECT_EQ(list.visualItemRect(list.item(0)).height(), 18);
 }
+
+// A date-time line is read whole in every locale, however much wider than the designed list box
+// the locale writes it: no part of it is left for sideways scrolling.
+class WholeLines : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QString::fromLatin1(GetParam()))); }
+    void TearDown() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+};
+
+TEST_P(WholeLines, TheWidestDateTimeLineIsWhollyInView)
+{
+    // Two-digit months and days, afternoon: as wide as these lines get.
+    visdates::TForm17 form { [] { return QDateTime(QDate(2027, 12, 24), QTime(14, 18, 39)); } };
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (int click = 0; click < 4; ++click) // enough lines for a vertical scroll bar as well
+        QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QListWidget& list = *form.findChild<QListWidget*>("ListBox1");
+    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0) << "the lines scroll sideways";
+    for (int row = 0; row < list.count(); ++row) {
+        const QString text = list.item(row)->text();
+        EXPECT_LE(list.fontMetrics().horizontalAdvance(text), list.visualItemRect(list.item(row)).width())
+            << text.toStdString();
+        EXPECT_LE(list.visualItemRect(list.item(row)).right(), list.viewport()->rect().right());
+    }
+    EXPECT_TRUE(form.rect().contains(list.geometry())) << "the list box runs off the form";
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, WholeLines,
+    testing::Values("ja_JP", "ko_KR", "zh_TW", "en_US", "de_DE", "fr_FR", "ar_EG", "ru_RU"),
+    [](const auto& info) { return std::string(info.param); });
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/ui/listbox/TListBox.h"
 
+#include "platform/ui/listbox/TDeviceFrame.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -89,6 +91,15 @@ int TListBox::ItemAtPos(QPoint point) const
         return -1;
     const int index = TopIndex() + point.y() / FItemHeight;
     return index < Count() ? index : -1;
+}
+
+// The frame on device pixels, where the style would lose a line at fractional scale factors.
+bool TListBox::event(QEvent* event)
+{
+    if (event->type() != QEvent::Paint)
+        return QAbstractScrollArea::event(event);
+    TDeviceFrame::Paint(*this);
+    return true;
 }
 
 void TListBox::paintEvent(QPaintEvent* event)

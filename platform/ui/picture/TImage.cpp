@@ -1,6 +1,9 @@
 #include "platform/ui/picture/TImage.h"
 
+#include "platform/ui/imaging/DevicePixels.h"
+
 #include <QPainter>
+#include <cmath>
 
 namespace ui {
 
@@ -23,14 +26,27 @@ void TImage::SetStretch(bool stretch)
 void TImage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const QSize pixels = DevicePixels(size(), devicePixelRatioF());
     // A picture made at the control's size is drawn as it is: no second copy as a pixmap.
-    if (!FStretch || FPicture.size() == size()) {
-        painter.drawImage(0, 0, FPicture);
+    if (!FStretch || FPicture.size() == pixels) {
+        DrawPixelForPixel(painter, FPicture);
         return;
     }
     if (FShown.isNull() && !FPicture.isNull())
-        FShown = QPixmap::fromImage(FPicture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    painter.drawPixmap(0, 0, FShown);
+        FShown = FPicture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    DrawPixelForPixel(painter, FShown);
+}
+
+// One picture pixel on one device pixel, from the device pixel nearest the control's top left: at
+// a fractional scale factor the control may begin between two of them, where drawing at the
+// logical place would resample the whole picture by a fraction of a pixel and blur it.
+void TImage::DrawPixelForPixel(QPainter& painter, const QImage& picture) const
+{
+    const QTransform toDevice = painter.deviceTransform();
+    const QPointF origin = toDevice.map(QPointF(0, 0));
+    painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
+    painter.drawImage(QRectF(QPointF(std::round(origin.x()), std::round(origin.y())), QSizeF(picture.size())),
+        picture, QRectF(picture.rect()));
 }
 
 void TImage::resizeEvent(QResizeEvent*)
@@ -41,7 +57,7 @@ void TImage::resizeEvent(QResizeEvent*)
 
 void TImage::Invalidate()
 {
-    FShown = QPixmap();
+    FShown = QImage();
     update();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QImage>
-#include <QPixmap>
+#include <QPainter>
 #include <QWidget>
 
 namespace ui {
@@ -13,6 +13,10 @@ namespace ui {
 // A stretched picture of another size than the control's is scaled once per size, at the first
 // paint after a change, not on every paint, so moving the control is cheap; a picture of the
 // control's size is drawn as it is, without a second copy.
+//
+// Sizes count in device pixels: at a scale factor of 2 a control of 513 x 329 shows a picture of
+// 1026 x 658 (ui::DevicePixels) pixel for pixel, so a picture made at that size stays sharp, and a
+// stretched one is scaled to it rather than to the logical size and enlarged again.
 class TImage : public QWidget {
 public:
     explicit TImage(QWidget* parent = nullptr);
@@ -30,9 +34,10 @@ protected:
 
 private:
     void Invalidate();
+    void DrawPixelForPixel(QPainter& painter, const QImage& picture) const;
 
     QImage FPicture;
-    QPixmap FShown;
+    QImage FShown; // the stretched picture at the control's device pixels
     bool FStretch = false;
 };
 
