@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 #include <thread>
 #include <vector>
@@ -13,11 +14,13 @@ namespace rtl {
 
 // A queue that hands items from the threads that produce them to threads that wait to take them.
 // Waking a sleeping thread costs tens of microseconds on a virtual machine, more than the work of a
-// small request, so a taker that finds the queue empty first spins for a short while, yielding the
-// processor as it goes: at most one taker at a time, so an idle queue costs nothing and a busy
-// machine loses little. A push still wakes a sleeper, the one that went to sleep last (its processor
-// is the likeliest to be awake, its cache warm): whichever comes first takes the item, and a spinner
-// that is not running at the moment never holds an item up.
+// small request, and a wake-up that finds nothing to do costs as much again; so a taker that finds
+// the queue empty first spins for a short while, yielding the processor as it goes, and a push
+// wakes a sleeper only when no taker spins: the spinner takes the item. At most one taker spins at
+// a time, so an idle queue costs nothing and a busy machine loses little. A spinner that takes an
+// item and leaves more behind wakes a sleeper for them, so that a spinner the machine does not run
+// at the moment holds up one item at most. The sleeper woken is the one that went to sleep last
+// (its processor is the likeliest to be awake, its cache warm).
 template<class T> class THandOffQueue {
 public:
     static constexpr std::chrono::microseconds SpinTime { 200 };
@@ -29,10 +32,10 @@ public:
             const std::lock_guard lock(FMutex);
             FItems.push_back(std::move(item));
             FSize.store(FItems.size(), std::memory_order_seq_cst);
-            if (!FSleepers.empty()) {
-                sleeper = FSleepers.back();
-                FSleepers.pop_back();
-            }
+            // A spinner checks the queue once more under the lock before it sleeps, so an item it
+            // is not woken for here is never left behind.
+            if (!FSpinning.load(std::memory_order_seq_cst))
+                sleeper = TakeSleeperLocked();
         }
         if (sleeper)
             sleeper->Wake.release();
@@ -53,6 +56,8 @@ public:
             FSpinning.store(false, std::memory_order_seq_cst);
             if (!arrived)
                 break;
+            if (auto item = TakeAfterSpin())
+                return std::move(*item);
         }
         TSleeper sleeper;
         for (;;) {
@@ -84,6 +89,34 @@ private:
             std::this_thread::yield();
         } while (std::chrono::steady_clock::now() < end);
         return FSize.load(std::memory_order_seq_cst) > 0;
+    }
+
+    // The item a spinner saw arrive, if another taker was not quicker; with more left behind, a
+    // sleeper is woken for them.
+    std::optional<T> TakeAfterSpin()
+    {
+        TSleeper* sleeper = nullptr;
+        std::optional<T> item;
+        {
+            const std::lock_guard lock(FMutex);
+            if (FItems.empty())
+                return std::nullopt;
+            item.emplace(TakeLocked());
+            if (!FItems.empty())
+                sleeper = TakeSleeperLocked();
+        }
+        if (sleeper)
+            sleeper->Wake.release();
+        return item;
+    }
+
+    TSleeper* TakeSleeperLocked()
+    {
+        if (FSleepers.empty())
+            return nullptr;
+        TSleeper* sleeper = FSleepers.back();
+        FSleepers.pop_back();
+        return sleeper;
     }
 
     T TakeLocked()
