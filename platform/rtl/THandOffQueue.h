@@ -17,10 +17,11 @@ namespace rtl {
 // small request, and a wake-up that finds nothing to do costs as much again; so a taker that finds
 // the queue empty first spins for a short while, yielding the processor as it goes, and a push
 // wakes a sleeper only when no taker spins: the spinner takes the item. At most one taker spins at
-// a time, so an idle queue costs nothing and a busy machine loses little. A spinner that takes an
+// a time, so an idle queue costs nothing and a busy machine loses little. A taker that takes an
 // item and leaves more behind wakes a sleeper for them, so that a spinner the machine does not run
-// at the moment holds up one item at most. The sleeper woken is the one that went to sleep last
-// (its processor is the likeliest to be awake, its cache warm).
+// at the moment holds up one item at most, and a burst of items gets a thread for each. The
+// sleeper woken is the one that went to sleep last (its processor is the likeliest to be awake,
+// its cache warm).
 template<class T> class THandOffQueue {
 public:
     static constexpr std::chrono::microseconds SpinTime { 200 };
@@ -45,28 +46,19 @@ public:
     T Pop()
     {
         for (;;) {
-            {
-                std::unique_lock lock(FMutex);
-                if (!FItems.empty())
-                    return TakeLocked();
-            }
+            if (auto item = TryTake())
+                return std::move(*item);
             if (FSpinning.exchange(true, std::memory_order_seq_cst))
                 break; // another taker spins
             const bool arrived = Spin();
             FSpinning.store(false, std::memory_order_seq_cst);
             if (!arrived)
                 break;
-            if (auto item = TakeAfterSpin())
-                return std::move(*item);
         }
         TSleeper sleeper;
         for (;;) {
-            {
-                const std::lock_guard lock(FMutex);
-                if (!FItems.empty())
-                    return TakeLocked();
-                FSleepers.push_back(&sleeper);
-            }
+            if (auto item = TryTake(&sleeper))
+                return std::move(*item);
             // Whoever takes the sleeper off the list releases it; the item may still go to another.
             sleeper.Wake.acquire();
         }
@@ -91,22 +83,26 @@ private:
         return FSize.load(std::memory_order_seq_cst) > 0;
     }
 
-    // The item a spinner saw arrive, if another taker was not quicker; with more left behind, a
-    // sleeper is woken for them.
-    std::optional<T> TakeAfterSpin()
+    // The first item, if there is one; with more left behind, a sleeper is woken for them, so that
+    // items pushed while a taker spun get as many threads as they need, one waking the next. With no
+    // item, `sleeper` joins the sleepers.
+    std::optional<T> TryTake(TSleeper* sleeper = nullptr)
     {
-        TSleeper* sleeper = nullptr;
+        TSleeper* next = nullptr;
         std::optional<T> item;
         {
             const std::lock_guard lock(FMutex);
-            if (FItems.empty())
+            if (FItems.empty()) {
+                if (sleeper)
+                    FSleepers.push_back(sleeper);
                 return std::nullopt;
+            }
             item.emplace(TakeLocked());
             if (!FItems.empty())
-                sleeper = TakeSleeperLocked();
+                next = TakeSleeperLocked();
         }
-        if (sleeper)
-            sleeper->Wake.release();
+        if (next)
+            next->Wake.release();
         return item;
     }
 
