@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <utility>
@@ -30,6 +31,7 @@ TDSFrameChannel::TDSFrameChannel(boost::asio::ip::tcp::socket socket, std::size_
 void TDSFrameChannel::MoveTo(boost::asio::io_context& context)
 {
     MoveSocket(FSocket, context);
+    FBlocking = false; // an event loop's wait makes the descriptor non-blocking
 }
 
 void TDSFrameChannel::ReleaseIdle() noexcept
@@ -49,20 +51,23 @@ std::optional<protocol::TFrame> TDSFrameChannel::ReadWithin(std::chrono::millise
         CountLargeFrame();
         if (!deadline && !FDecoder.Empty() && FTimeout.count() > 0)
             deadline = TClock::now() + FTimeout;
-        if (deadline)
-            WaitUntil(POLLIN, *deadline, "the rest of a frame");
-        else if (!WaitFor(POLLIN, firstByte)) {
-            if (quiet && FDecoder.Empty())
-                return std::nullopt;
-            TimedOut(firstByte, "the peer");
-        }
         auto space = FDecoder.Space(FChunk);
         ssize_t count;
-        do
-            count = ::recv(FDescriptor, space.data(), space.size(), MSG_DONTWAIT);
-        while (count < 0 && errno == EINTR);
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            continue; // woken for nothing
+        if (deadline) {
+            WaitUntil(POLLIN, *deadline, "the rest of a frame");
+            do
+                count = ::recv(FDescriptor, space.data(), space.size(), MSG_DONTWAIT);
+            while (count < 0 && errno == EINTR);
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                continue; // woken for nothing
+        } else {
+            count = ReceiveWithin(space, firstByte);
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (quiet && FDecoder.Empty())
+                    return std::nullopt;
+                TimedOut(firstByte, "the peer");
+            }
+        }
         if (count == 0) {
             FBroken = true;
             throw EConnectionLost("Connection closed by the peer");
@@ -99,6 +104,33 @@ void TDSFrameChannel::Write(const std::string& frame)
                 + boost::system::error_code(errno, boost::system::system_category()).message());
         }
     }
+}
+
+// The wait for a frame's first byte is the receive itself, blocking with the socket's own timeout:
+// one system call where a poll and a receive would take two, which is most of what a short call
+// costs beyond the network's own work. Mode and timeout are set only when they change: the timeout
+// is the same from one request to the next, and only an event loop's wait leaves the descriptor
+// non-blocking.
+ssize_t TDSFrameChannel::ReceiveWithin(std::span<char> space, std::chrono::milliseconds timeout)
+{
+    if (!FBlocking) {
+        const int flags = ::fcntl(FDescriptor, F_GETFL);
+        if (flags >= 0 && (flags & O_NONBLOCK) != 0)
+            ::fcntl(FDescriptor, F_SETFL, flags & ~O_NONBLOCK);
+        FBlocking = true;
+    }
+    if (timeout != FReceiveTimeout) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+        const timeval limit { static_cast<time_t>(seconds.count()),
+            static_cast<suseconds_t>(std::chrono::microseconds(timeout - seconds).count()) };
+        ::setsockopt(FDescriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        FReceiveTimeout = timeout;
+    }
+    ssize_t count;
+    do
+        count = ::recv(FDescriptor, space.data(), space.size(), 0);
+    while (count < 0 && errno == EINTR);
+    return count;
 }
 
 bool TDSFrameChannel::WaitFor(short events, std::chrono::milliseconds timeout)

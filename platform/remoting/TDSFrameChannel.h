@@ -6,6 +6,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace remoting {
@@ -38,6 +39,9 @@ private:
 
     // Waits for the events up to `timeout` (zero: for ever); false when it ran out.
     bool WaitFor(short events, std::chrono::milliseconds timeout);
+    // One blocking receive into `space` that waits up to `timeout` (zero: for ever) for bytes to
+    // come: what recv returns, with errno EAGAIN when the time ran out.
+    ssize_t ReceiveWithin(std::span<char> space, std::chrono::milliseconds timeout);
     void WaitUntil(short events, TClock::time_point deadline, const char* what);
     [[noreturn]] void TimedOut(std::chrono::milliseconds wait, const char* what);
 
@@ -47,6 +51,8 @@ private:
     std::size_t FChunk; // starts small, so that a connection's buffer is one page
     std::mutex FCloseLock; // keeps Shutdown off a descriptor that Close has given back
     bool FClosed { false };
+    bool FBlocking { false }; // the descriptor is known to be in blocking mode
+    std::chrono::milliseconds FReceiveTimeout { 0 }; // the socket's receive timeout as last set
 };
 
 } // namespace remoting

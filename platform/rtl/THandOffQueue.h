@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 #include <thread>
 #include <vector>
@@ -13,11 +14,14 @@ namespace rtl {
 
 // A queue that hands items from the threads that produce them to threads that wait to take them.
 // Waking a sleeping thread costs tens of microseconds on a virtual machine, more than the work of a
-// small request, so a taker that finds the queue empty first spins for a short while, yielding the
-// processor as it goes: at most one taker at a time, so an idle queue costs nothing and a busy
-// machine loses little. A push still wakes a sleeper, the one that went to sleep last (its processor
-// is the likeliest to be awake, its cache warm): whichever comes first takes the item, and a spinner
-// that is not running at the moment never holds an item up.
+// small request, and a wake-up that finds nothing to do costs as much again; so a taker that finds
+// the queue empty first spins for a short while, yielding the processor as it goes, and a push
+// wakes a sleeper only when no taker spins: the spinner takes the item. At most one taker spins at
+// a time, so an idle queue costs nothing and a busy machine loses little. A taker that takes an
+// item and leaves more behind wakes a sleeper for them, so that a spinner the machine does not run
+// at the moment holds up one item at most, and a burst of items gets a thread for each. The
+// sleeper woken is the one that went to sleep last (its processor is the likeliest to be awake,
+// its cache warm).
 template<class T> class THandOffQueue {
 public:
     static constexpr std::chrono::microseconds SpinTime { 200 };
@@ -29,10 +33,10 @@ public:
             const std::lock_guard lock(FMutex);
             FItems.push_back(std::move(item));
             FSize.store(FItems.size(), std::memory_order_seq_cst);
-            if (!FSleepers.empty()) {
-                sleeper = FSleepers.back();
-                FSleepers.pop_back();
-            }
+            // A spinner checks the queue once more under the lock before it sleeps, so an item it
+            // is not woken for here is never left behind.
+            if (!FSpinning.load(std::memory_order_seq_cst))
+                sleeper = TakeSleeperLocked();
         }
         if (sleeper)
             sleeper->Wake.release();
@@ -42,11 +46,8 @@ public:
     T Pop()
     {
         for (;;) {
-            {
-                std::unique_lock lock(FMutex);
-                if (!FItems.empty())
-                    return TakeLocked();
-            }
+            if (auto item = TryTake())
+                return std::move(*item);
             if (FSpinning.exchange(true, std::memory_order_seq_cst))
                 break; // another taker spins
             const bool arrived = Spin();
@@ -56,12 +57,8 @@ public:
         }
         TSleeper sleeper;
         for (;;) {
-            {
-                const std::lock_guard lock(FMutex);
-                if (!FItems.empty())
-                    return TakeLocked();
-                FSleepers.push_back(&sleeper);
-            }
+            if (auto item = TryTake(&sleeper))
+                return std::move(*item);
             // Whoever takes the sleeper off the list releases it; the item may still go to another.
             sleeper.Wake.acquire();
         }
@@ -84,6 +81,38 @@ private:
             std::this_thread::yield();
         } while (std::chrono::steady_clock::now() < end);
         return FSize.load(std::memory_order_seq_cst) > 0;
+    }
+
+    // The first item, if there is one; with more left behind, a sleeper is woken for them, so that
+    // items pushed while a taker spun get as many threads as they need, one waking the next. With no
+    // item, `sleeper` joins the sleepers.
+    std::optional<T> TryTake(TSleeper* sleeper = nullptr)
+    {
+        TSleeper* next = nullptr;
+        std::optional<T> item;
+        {
+            const std::lock_guard lock(FMutex);
+            if (FItems.empty()) {
+                if (sleeper)
+                    FSleepers.push_back(sleeper);
+                return std::nullopt;
+            }
+            item.emplace(TakeLocked());
+            if (!FItems.empty())
+                next = TakeSleeperLocked();
+        }
+        if (next)
+            next->Wake.release();
+        return item;
+    }
+
+    TSleeper* TakeSleeperLocked()
+    {
+        if (FSleepers.empty())
+            return nullptr;
+        TSleeper* sleeper = FSleepers.back();
+        FSleepers.pop_back();
+        return sleeper;
     }
 
     T TakeLocked()

@@ -52,8 +52,8 @@ TWebHost::~TWebHost()
     FServer->Stop(std::chrono::milliseconds(0));
 }
 
-// The one route: every request goes to the extension, on the request runner's threads. The
-// answer comes back from whichever thread completes the request, and goes out from there.
+// The one route: every request goes to the extension, through the request runner. The answer
+// comes back from whichever thread completes the request, and goes out from there.
 void TWebHost::Call(net::THTTPCall call)
 {
     auto request = std::move(call.Request());

@@ -21,8 +21,8 @@ namespace webhost {
 class TWebHost {
 public:
     static constexpr unsigned short DefaultPort = 8081;
-    // Event loops, one thread each, that do the network I/O; the extension runs on the request
-    // runner's threads.
+    // Event loops, one thread each, that do the network I/O; the extension is called by the request
+    // runner (see TRequestRunner for on which threads).
     static constexpr int IoThreadCount = 4;
     // How long responses still due after TerminateExtension may take to go out.
     static constexpr std::chrono::seconds DrainTimeout { 10 };

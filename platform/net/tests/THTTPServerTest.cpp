@@ -111,7 +111,7 @@ TEST_F(THTTPServerTest, AnAnswerFromAnotherThreadLeavesNothingOfTheConnectionThe
         client.Send("GET /later HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         EXPECT_NE(client.ReadToEnd().find("\r\n\r\nlater"), std::string::npos);
     }
-    // The thread looks at the call after its answer may already have reached the client.
+    // The answer may reach the client before the thread gets back from Answer.
     EXPECT_TRUE(Eventually([&] { return emptied.load(); }));
     // The connection ends on its loop, while the thread still runs: the loop serves on meanwhile.
     EXPECT_TRUE(Eventually([&] { return Connections() == 0; }));
