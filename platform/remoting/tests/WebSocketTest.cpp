@@ -379,8 +379,9 @@ TEST_F(WebSocketTest, ClosedConnectionsLeaveNoThreadOrAddressSpaceBehind)
     EXPECT_TRUE(
         Eventually([&] { return ProcessStatus().threads <= before.threads; }, std::chrono::seconds(5)))
         << ProcessStatus().threads << " threads, " << before.threads << " before";
-    // Each thread's stack is address space: 500 of them held would be gigabytes.
-    EXPECT_LT(ProcessStatus().addressSpaceKiB, before.addressSpaceKiB + 256 * 1024);
+    // Each thread's stack is address space: 500 of them held would be 4 GiB and more; the margin
+    // is for the allocator's arenas, which the sanitizers' builds grow by a few hundred MiB.
+    EXPECT_LT(ProcessStatus().addressSpaceKiB, before.addressSpaceKiB + 1024 * 1024);
 }
 
 TEST_F(WebSocketTest, StopEndsAConnectionWaitingForACallBacksAnswer)
