@@ -14,7 +14,9 @@ TRawTerminal::TRawTerminal(int fd)
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(FFd, TCSAFLUSH, &raw) != 0)
+    // At once, keeping what was typed: a key pressed as soon as the prompt shows may have come
+    // before this, and flushing would lose it.
+    if (::tcsetattr(FFd, TCSANOW, &raw) != 0)
         throw rtl::LastOSError();
 }
 
