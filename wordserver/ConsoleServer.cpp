@@ -54,7 +54,8 @@ void OnHangUp(const TServerSettings& settings)
 {
     using TPriority = rtl::TLog::TPriority;
     if (!rtl::TLog::Reopen())
-        rtl::TLog::Write(TPriority::Error, "wordserver: cannot open the log file again; it goes on in the old one");
+        rtl::TLog::Write(
+            TPriority::Error, "wordserver: cannot open the log file again; it goes on in the old one");
     if (settings.accessLog && !settings.accessLog->Reopen())
         rtl::TLog::Write(
             TPriority::Error, "wordserver: cannot open the access log again; it goes on in the old one");
@@ -119,9 +120,11 @@ void LogLoweredLimit(std::uint64_t limit, std::size_t wanted)
 {
     const auto room = RoomForConnections(limit);
     if (wanted > room)
-        rtl::TLog::Write(rtl::TLog::TPriority::Warning, "wordserver: the descriptor limit of " + std::to_string(limit) + " leaves room for "
-            + std::to_string(room) + " connections: MaxConnections is lowered from " + std::to_string(wanted)
-            + " to " + std::to_string(room) + " (raise the limit with ulimit -n)");
+        rtl::TLog::Write(rtl::TLog::TPriority::Warning,
+            "wordserver: the descriptor limit of " + std::to_string(limit) + " leaves room for "
+                + std::to_string(room) + " connections: MaxConnections is lowered from "
+                + std::to_string(wanted) + " to " + std::to_string(room)
+                + " (raise the limit with ulimit -n)");
 }
 
 } // namespace

@@ -59,7 +59,7 @@ enum class TJournal { None, Matching, Mismatch };
 TChildProcess::TOptions ErrorsToFile(const fs::path& file, TJournal journal)
 {
     std::ofstream created(file); // so that its inode is known before the server opens it
-    struct stat status {};
+    struct stat status { };
     ::stat((journal == TJournal::Mismatch ? fs::temp_directory_path() : file).c_str(), &status);
     TChildProcess::TOptions options;
     options.errors = TChildProcess::TErrors::File;
@@ -94,7 +94,8 @@ TEST(DaemonTest, AFailedStartExitsNonZeroWithItsReasonAsAnError)
     const auto port = std::to_string(taken.Port());
     const std::string missing = (scratch.path / "no-such-folder" / "x.log").string();
     const std::vector<TBadStart> cases {
-        { Wordserver, { "--no-console", "--tcp-port", port, "--http-port", "0" }, "Could not bind socket on port " },
+        { Wordserver, { "--no-console", "--tcp-port", port, "--http-port", "0" },
+            "Could not bind socket on port " },
         { Wordserver, { "--no-console", "--tcp-port", "0", "--http-port", "0", "--access-log", missing },
             "Cannot open the access log" },
         { Wordserver, { "--no-console", "--tcp-port", "0", "--http-port", "0", "--log-file", missing },

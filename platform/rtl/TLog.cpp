@@ -42,7 +42,7 @@ bool gJournal = false;
 bool StderrIsJournal()
 {
     const char* stream = std::getenv("JOURNAL_STREAM");
-    struct stat status {};
+    struct stat status { };
     if (!stream || ::fstat(STDERR_FILENO, &status) != 0)
         return false;
     unsigned long long device = 0, inode = 0;

@@ -34,9 +34,11 @@ void TRequestRunner::Work()
             status = FExtension.HttpExtensionProc(block->Ecb());
             failed = false;
         } catch (const std::exception& e) {
-            rtl::TLog::Write(rtl::TLog::TPriority::Error, std::string("webhost: the extension failed: ") + e.what());
+            rtl::TLog::Write(
+                rtl::TLog::TPriority::Error, std::string("webhost: the extension failed: ") + e.what());
         } catch (...) {
-            rtl::TLog::Write(rtl::TLog::TPriority::Error, "webhost: the extension failed with an unknown error");
+            rtl::TLog::Write(
+                rtl::TLog::TPriority::Error, "webhost: the extension failed with an unknown error");
         }
         // Completing may fail too (out of memory, most likely); its client loses the connection
         // when the block goes.

@@ -103,9 +103,11 @@ void TWebHost::OnHangUp()
 {
     using TPriority = rtl::TLog::TPriority;
     if (!rtl::TLog::Reopen())
-        rtl::TLog::Write(TPriority::Error, "webhost: cannot open the log file again; it goes on in the old one");
+        rtl::TLog::Write(
+            TPriority::Error, "webhost: cannot open the log file again; it goes on in the old one");
     if (FAccessLog && !FAccessLog->Reopen())
-        rtl::TLog::Write(TPriority::Error, "webhost: cannot open the access log again; it goes on in the old one");
+        rtl::TLog::Write(
+            TPriority::Error, "webhost: cannot open the access log again; it goes on in the old one");
     rtl::TLog::Write("webhost: SIGHUP: log files opened again");
 }
 

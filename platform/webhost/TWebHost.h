@@ -46,11 +46,11 @@ public:
     unsigned short Port() const { return FServer->Port(); }
     const TExtension& Extension() const { return *FExtension; }
 
-    // Serves until SIGINT or SIGTERM arrives; SIGHUP meanwhile opens the log files again (OnHangUp). Then it stops accepting, answers the requests under way
-    // (a request still arriving has until its read timeout) with "Connection: close", closes the
-    // connections that wait for a next request, calls TerminateExtension and lets the responses still
-    // due go out. False if some request was still unfinished at the end; the extension is then still
-    // at work and must not be unloaded.
+    // Serves until SIGINT or SIGTERM arrives; SIGHUP meanwhile opens the log files again (OnHangUp). Then it
+    // stops accepting, answers the requests under way (a request still arriving has until its read timeout)
+    // with "Connection: close", closes the connections that wait for a next request, calls TerminateExtension
+    // and lets the responses still due go out. False if some request was still unfinished at the end; the
+    // extension is then still at work and must not be unloaded.
     bool Run();
 
 private:

@@ -35,9 +35,8 @@ TEST(TServerSignalsTest, TellsAHangUpFromAStop)
     using TSignal = TServerSignals::TSignal;
     TServerSignals signals;
     EXPECT_FALSE(signals.Take().has_value());
-    for (const auto& [signal, expected] :
-        { std::pair { SIGHUP, TSignal::HangUp }, std::pair { SIGTERM, TSignal::Stop },
-            std::pair { SIGINT, TSignal::Stop } }) {
+    for (const auto& [signal, expected] : { std::pair { SIGHUP, TSignal::HangUp },
+             std::pair { SIGTERM, TSignal::Stop }, std::pair { SIGINT, TSignal::Stop } }) {
         SCOPED_TRACE(signal);
         ASSERT_EQ(std::raise(signal), 0);
         EXPECT_EQ(signals.Wait(), expected);
