@@ -2,7 +2,7 @@
 #   make run [APP=<program>] [ARGS="..."]   build and start a program (wordserver by default)
 #   make test                               build with ASan+UBSan and run the whole CTest suite
 # Further: make bench, make fuzz SECONDS=N, make soak [SANITIZE=1], make install [PREFIX=...]
-# [DESTDIR=...], make package, make format, make clean;
+# [DESTDIR=...], make package, make package-check (as root), make format, make clean;
 # CI (.ci/run) also runs make release-check, make tsan and make format-check.
 
 APP     ?= wordserver
@@ -20,7 +20,7 @@ DESTDIR ?=
 CONFIGURE := tools/configure-tree
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DMARROWIND_WERROR=$(if $(CI),ON,OFF)
 
-.PHONY: run test release-check tsan format format-check bench fuzz soak install package deps bench-deps clean
+.PHONY: run test release-check tsan format format-check bench fuzz soak install package package-check deps bench-deps clean
 
 deps:
 	@tools/deps tools/packages.txt
@@ -82,12 +82,15 @@ install: deps
 	cmake --build build/run -j $(JOBS)
 	DESTDIR=$(DESTDIR) cmake --install build/run
 
+# The Debian packages (debian/), built by dpkg-buildpackage -b -us -uc from a copy of the tree:
+# the .deb files land in build/package.
 package: deps
-	@$(CONFIGURE) build/package $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-		-DCMAKE_INSTALL_PREFIX=/usr
-	cmake --build build/package -j $(JOBS)
-	cd build/package && cpack
+	@tools/make-package build/package $(JOBS)
 	@tools/check-package build/package
+
+# Not part of make test: needs root and systemd-nspawn, and a package mirror for mmdebstrap.
+package-check: package
+	@tools/package-check build/package
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

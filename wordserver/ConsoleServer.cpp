@@ -7,7 +7,7 @@
 #include "platform/rtl/TLog.h"
 #include "wordserver/EscapeKey.h"
 #include "wordserver/TRawTerminal.h"
-#include "wordserver/TStopSignals.h"
+#include "wordserver/TServerSignals.h"
 
 #include <algorithm>
 #include <iostream>
@@ -47,9 +47,31 @@ std::string ReadKeys(int fd)
     return keys;
 }
 
+// SIGHUP: the one place where a running server takes up its files again. logrotate has moved the
+// log file and the access log away, and both are opened again by their names; a server that cannot
+// open one goes on writing to the old one, and says so.
+void OnHangUp(const TServerSettings& settings)
+{
+    using TPriority = rtl::TLog::TPriority;
+    if (!rtl::TLog::Reopen())
+        rtl::TLog::Write(
+            TPriority::Error, "wordserver: cannot open the log file again; it goes on in the old one");
+    if (settings.accessLog && !settings.accessLog->Reopen())
+        rtl::TLog::Write(
+            TPriority::Error, "wordserver: cannot open the access log again; it goes on in the old one");
+    rtl::TLog::Write("wordserver: SIGHUP: log files opened again");
+}
+
+// Waits for a stop signal, handling SIGHUP on the way.
+void WaitForStop(const TServerSignals& signals, const TServerSettings& settings)
+{
+    while (signals.Wait() == TServerSignals::TSignal::HangUp)
+        OnHangUp(settings);
+}
+
 // Waits for a key-down of Escape on the terminal, or for a stop signal; every other key is
 // read and ignored.
-void WaitForEscape(int input, const TStopSignals& signals)
+void WaitForEscape(int input, const TServerSignals& signals, const TServerSettings& settings)
 {
     TRawTerminal raw(input);
     for (;;) {
@@ -59,8 +81,13 @@ void WaitForEscape(int input, const TStopSignals& signals)
                 continue;
             throw rtl::LastOSError();
         }
-        if (fds[1].revents)
-            return;
+        if (fds[1].revents) {
+            const auto signal = signals.Take();
+            if (signal == TServerSignals::TSignal::Stop)
+                return;
+            if (signal == TServerSignals::TSignal::HangUp)
+                OnHangUp(settings);
+        }
         if (fds[0].revents && IsEscapeKeyDown(ReadKeys(input)))
             return;
     }
@@ -93,9 +120,11 @@ void LogLoweredLimit(std::uint64_t limit, std::size_t wanted)
 {
     const auto room = RoomForConnections(limit);
     if (wanted > room)
-        rtl::TLog::Write("wordserver: the descriptor limit of " + std::to_string(limit) + " leaves room for "
-            + std::to_string(room) + " connections: MaxConnections is lowered from " + std::to_string(wanted)
-            + " to " + std::to_string(room) + " (raise the limit with ulimit -n)");
+        rtl::TLog::Write(rtl::TLog::TPriority::Warning,
+            "wordserver: the descriptor limit of " + std::to_string(limit) + " leaves room for "
+                + std::to_string(room) + " connections: MaxConnections is lowered from "
+                + std::to_string(wanted) + " to " + std::to_string(room)
+                + " (raise the limit with ulimit -n)");
 }
 
 } // namespace
@@ -114,6 +143,8 @@ std::optional<cmdline::TCommandLineExit> ParseArguments(
         options.noConsole);
     line.Flag("log", "log to stderr in console mode too", options.log);
     line.Text("access-log", "FILE", "log every HTTP request to FILE (- for stdout)", options.accessLog);
+    line.Text("log-file", "FILE", "append the log to FILE instead of stderr (opened again on SIGHUP)",
+        options.logFile);
     // Checked here, so that an entry that is no origin ends the start with why, and not a page's
     // handshake later with a 403.
     line.Checked("allow-origin", "ORIGINS",
@@ -140,7 +171,7 @@ bool InBackground(int terminal)
 
 void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
 {
-    TStopSignals signals; // before the server's threads exist, so that they inherit the mask
+    TServerSignals signals; // before the server's threads exist, so that they inherit the mask
     const auto descriptors = net::TDescriptorLimit::RaiseToHard();
     net::TAllocatorPolicy::Apply();
     TServerSettings settings { options.ports, options.bindAddress,
@@ -171,9 +202,9 @@ void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
                          "or SIGTERM, as with --no-console");
     LogLoweredLimit(descriptors, options.maxConnections);
     if (options.noConsole || options.background)
-        return signals.Wait();
+        return WaitForStop(signals, settings);
     out << "Press ESC to stop the server" << std::endl;
-    WaitForEscape(STDIN_FILENO, signals);
+    WaitForEscape(STDIN_FILENO, signals, settings);
 }
 
 } // namespace wordserver

@@ -16,11 +16,12 @@ struct TConsoleOptions {
     bool background { false }; // started in the background: served as with noConsole
     bool log { false }; // the service log on standard error in console mode too
     std::string accessLog; // a file, or "-" for standard output
+    std::string logFile; // the log appended to this file instead of standard error
     std::string allowOrigins; // further origins whose pages may open WebSockets, comma-separated
     std::size_t maxConnections { 100000 }; // TCP and WebSocket together
 };
 
-// --tcp-port N, --http-port N, --bind ADDRESS, --no-console, --log, --access-log FILE,
+// --tcp-port N, --http-port N, --bind ADDRESS, --no-console, --log, --access-log FILE, --log-file FILE,
 // --allow-origin ORIGINS, --max-connections N, --help, --version. Fills the options, or says how the program
 // ends instead (usage, version, refusal).
 std::optional<cmdline::TCommandLineExit> ParseArguments(
@@ -34,7 +35,7 @@ bool InBackground(int terminal);
 // Escape on the terminal (or for SIGINT / SIGTERM), then stops the server. The server is stopped
 // and the container freed however the wait ends; errors go on to the caller. In service mode
 // (noConsole, or background) it serves without the terminal until a stop signal
-// and logs its start and stop.
+// and logs its start and stop. SIGHUP opens the log files again, in either mode.
 void RunConsoleServer(const TConsoleOptions& options, std::ostream& out);
 
 } // namespace wordserver

@@ -7,6 +7,19 @@
 #include <iostream>
 #include <unistd.h>
 
+namespace {
+
+// The console prints why the server ended on standard output; when that is no terminal (a pipe, a
+// file, the journal) the line goes to standard error as well, where whoever started it looks.
+void ReportOnConsole(const std::string& line)
+{
+    std::cout << line << std::endl;
+    if (!::isatty(STDOUT_FILENO))
+        std::cerr << line << std::endl;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     wordserver::TConsoleOptions options;
@@ -22,13 +35,17 @@ int main(int argc, char** argv)
     const bool service = options.noConsole || options.background;
     rtl::TLog::Enable(service || options.log);
     try {
+        if (!options.logFile.empty())
+            rtl::TLog::OpenFile(options.logFile);
         wordserver::RunConsoleServer(options, std::cout);
     } catch (const rtl::Exception& e) {
-        rtl::TLog::Write(std::string("wordserver: ") + e.ClassName() + ": " + e.Message());
-        // A service manager learns from the exit code that the server did not start or ended early.
-        if (service)
-            return 1;
-        std::cout << e.ClassName() << ": " << e.Message() << std::endl;
+        rtl::TLog::Write(
+            rtl::TLog::TPriority::Error, std::string("wordserver: ") + e.ClassName() + ": " + e.Message());
+        if (!service)
+            ReportOnConsole(std::string(e.ClassName()) + ": " + e.Message());
+        // Every error that ends the server is a failure to whoever started it: a service manager
+        // restarts it (Restart=on-failure), a script stops.
+        return 1;
     }
     return 0;
 }

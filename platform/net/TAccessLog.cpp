@@ -27,7 +27,8 @@ void AppendEscaped(std::string& out, std::string_view text)
 } // namespace
 
 TAccessLog::TAccessLog(const std::string& path)
-    : FFile(path == "-" ? stdout : std::fopen(path.c_str(), "ae"))
+    : FPath(path)
+    , FFile(path == "-" ? stdout : std::fopen(path.c_str(), "ae"))
     , FOwned(path != "-")
 {
     if (!FFile)
@@ -66,6 +67,19 @@ std::string TAccessLog::Format(const TEntry& entry, std::chrono::system_clock::t
     line += "\" " + std::to_string(entry.status) + ' ' + (entry.bytes ? std::to_string(entry.bytes) : "-")
         + '\n';
     return line;
+}
+
+bool TAccessLog::Reopen() noexcept
+{
+    if (!FOwned)
+        return true;
+    std::FILE* file = std::fopen(FPath.c_str(), "ae");
+    if (!file)
+        return false;
+    std::lock_guard lock(FLock);
+    std::fclose(FFile);
+    FFile = file;
+    return true;
 }
 
 void TAccessLog::Write(const TEntry& entry) noexcept

@@ -31,10 +31,14 @@ public:
 
     // Safe from any thread; never throws.
     void Write(const TEntry& entry) noexcept;
+    // Opens the file again by its name, after logrotate moved it away; nothing for standard output.
+    // False (and the old file kept) when it cannot be opened. Safe from any thread.
+    bool Reopen() noexcept;
 
     static std::string Format(const TEntry& entry, std::chrono::system_clock::time_point when);
 
 private:
+    std::string FPath;
     std::FILE* FFile;
     bool FOwned;
     std::mutex FLock;

@@ -45,9 +45,9 @@ void TEventLoops::RunGuarded(boost::asio::io_context& loop, std::string_view log
             loop.run();
             return;
         } catch (const std::exception& e) {
-            rtl::TLog::Write(std::string(logName) + ": " + e.what());
+            rtl::TLog::Write(rtl::TLog::TPriority::Error, std::string(logName) + ": " + e.what());
         } catch (...) {
-            rtl::TLog::Write(std::string(logName) + ": unknown error");
+            rtl::TLog::Write(rtl::TLog::TPriority::Error, std::string(logName) + ": unknown error");
         }
     }
 }

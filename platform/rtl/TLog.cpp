@@ -1,11 +1,17 @@
 #include "platform/rtl/TLog.h"
 
+#include "platform/rtl/Exception.h"
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace rtl {
@@ -24,6 +30,35 @@ struct TRepeat {
 std::atomic<bool> gEnabled { false };
 std::mutex gMutex;
 std::unordered_map<std::string, TRepeat> gRepeats;
+// The log file, when there is one (under gMutex); stderr otherwise.
+std::string gPath;
+std::FILE* gFile = nullptr;
+// Whether stderr is the journal, worked out when the log is turned on.
+bool gJournal = false;
+
+// systemd's JOURNAL_STREAM is "<device>:<inode>" of the stream it connected to stderr. A child
+// that inherited the variable but whose stderr was redirected elsewhere must not take it for the
+// journal, so the numbers are checked against stderr itself.
+bool StderrIsJournal()
+{
+    const char* stream = std::getenv("JOURNAL_STREAM");
+    struct stat status { };
+    if (!stream || ::fstat(STDERR_FILENO, &status) != 0)
+        return false;
+    unsigned long long device = 0, inode = 0;
+    char end = 0;
+    if (std::sscanf(stream, "%llu:%llu%c", &device, &inode, &end) != 2)
+        return false;
+    return device == status.st_dev && inode == status.st_ino;
+}
+
+std::FILE* OpenForAppending(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "ae");
+    if (!file)
+        throw EOSError("Cannot open the log file \"" + path + "\": " + OSError(errno).Message());
+    return file;
+}
 
 std::string Timestamp(Clock::time_point now)
 {
@@ -42,7 +77,36 @@ std::string Timestamp(Clock::time_point now)
 
 void TLog::Enable(bool on)
 {
+    {
+        std::lock_guard lock(gMutex);
+        gJournal = on && StderrIsJournal();
+    }
     gEnabled.store(on, std::memory_order_relaxed);
+}
+
+void TLog::OpenFile(const std::string& path)
+{
+    std::FILE* file = OpenForAppending(path);
+    std::lock_guard lock(gMutex);
+    if (gFile)
+        std::fclose(gFile);
+    gFile = file;
+    gPath = path;
+}
+
+bool TLog::Reopen()
+{
+    std::lock_guard lock(gMutex);
+    if (!gFile)
+        return true;
+    try {
+        std::FILE* file = OpenForAppending(gPath);
+        std::fclose(gFile);
+        gFile = file;
+        return true;
+    } catch (const EOSError&) {
+        return false;
+    }
 }
 
 bool TLog::Enabled()
@@ -50,7 +114,7 @@ bool TLog::Enabled()
     return gEnabled.load(std::memory_order_relaxed);
 }
 
-void TLog::Write(std::string_view line)
+void TLog::Write(TPriority priority, std::string_view line)
 {
     if (!Enabled())
         return;
@@ -64,13 +128,16 @@ void TLog::Write(std::string_view line)
             ++repeat.held;
             return;
         }
-        std::string out = Timestamp(now) + ' ';
+        std::FILE* to = gFile ? gFile : stderr;
+        std::string out = gJournal && !gFile ? "<" + std::to_string(static_cast<int>(priority)) + ">"
+                                             : Timestamp(now) + ' ';
         out.append(line);
         if (repeat.held > 0)
             out += " (" + std::to_string(repeat.held) + " more times)";
         out += '\n';
         repeat = { now, 0 };
-        std::fwrite(out.data(), 1, out.size(), stderr);
+        std::fwrite(out.data(), 1, out.size(), to);
+        std::fflush(to);
     } catch (...) {
         // Out of memory while logging: the line is lost, the caller goes on.
     }

@@ -40,9 +40,10 @@ void TRequestRunner::Call(TControlBlock& block)
         status = FExtension.HttpExtensionProc(block.Ecb());
         failed = false;
     } catch (const std::exception& e) {
-        rtl::TLog::Write(std::string("webhost: the extension failed: ") + e.what());
+        rtl::TLog::Write(
+            rtl::TLog::TPriority::Error, std::string("webhost: the extension failed: ") + e.what());
     } catch (...) {
-        rtl::TLog::Write("webhost: the extension failed with an unknown error");
+        rtl::TLog::Write(rtl::TLog::TPriority::Error, "webhost: the extension failed with an unknown error");
     }
     if (!failed && status == HSE_STATUS_PENDING && std::chrono::steady_clock::now() - start <= QuickReturn) {
         if (FQuickRuns.load(std::memory_order_relaxed) < QuickRunsForLoop)

@@ -1,5 +1,7 @@
 #include "platform/webhost/TWebHost.h"
 
+#include "platform/rtl/TLog.h"
+
 #include <boost/asio/ip/address.hpp>
 #include <boost/system/system_error.hpp>
 #include <future>
@@ -74,13 +76,39 @@ bool TWebHost::Run()
 {
     std::promise<void> stopRequested;
     FSignals.async_wait([&stopRequested](boost::system::error_code, int) { stopRequested.set_value(); });
+    WaitForHangUp();
     FServer->Start();
 
     FLoops.Start();
     stopRequested.get_future().wait();
     const bool idle = Shutdown();
+    FHangUp.cancel();
     FLoops.Stop();
     return idle;
+}
+
+void TWebHost::WaitForHangUp()
+{
+    FHangUp.async_wait([this](boost::system::error_code ec, int) {
+        if (ec)
+            return; // cancelled: the host is going
+        OnHangUp();
+        WaitForHangUp();
+    });
+}
+
+// logrotate has moved the log file and the access log away: both are opened again by their names.
+// A host that cannot open one goes on writing to the old one, and says so.
+void TWebHost::OnHangUp()
+{
+    using TPriority = rtl::TLog::TPriority;
+    if (!rtl::TLog::Reopen())
+        rtl::TLog::Write(
+            TPriority::Error, "webhost: cannot open the log file again; it goes on in the old one");
+    if (FAccessLog && !FAccessLog->Reopen())
+        rtl::TLog::Write(
+            TPriority::Error, "webhost: cannot open the access log again; it goes on in the old one");
+    rtl::TLog::Write("webhost: SIGHUP: log files opened again");
 }
 
 bool TWebHost::Shutdown()

@@ -46,15 +46,18 @@ public:
     unsigned short Port() const { return FServer->Port(); }
     const TExtension& Extension() const { return *FExtension; }
 
-    // Serves until SIGINT or SIGTERM arrives. Then it stops accepting, answers the requests under way
-    // (a request still arriving has until its read timeout) with "Connection: close", closes the
-    // connections that wait for a next request, calls TerminateExtension and lets the responses still
-    // due go out. False if some request was still unfinished at the end; the extension is then still
-    // at work and must not be unloaded.
+    // Serves until SIGINT or SIGTERM arrives; SIGHUP meanwhile opens the log files again (OnHangUp). Then it
+    // stops accepting, answers the requests under way (a request still arriving has until its read timeout)
+    // with "Connection: close", closes the connections that wait for a next request, calls TerminateExtension
+    // and lets the responses still due go out. False if some request was still unfinished at the end; the
+    // extension is then still at work and must not be unloaded.
     bool Run();
 
 private:
     bool Shutdown();
+    void WaitForHangUp();
+    // SIGHUP: the one place where the running host takes up its files again.
+    void OnHangUp();
     void Call(net::THTTPCall call);
 
     std::shared_ptr<net::TAccessLog> FAccessLog;
@@ -65,6 +68,8 @@ private:
     // Made with the host, so that a stop signal that comes before Run waits for it instead of ending
     // the process.
     boost::asio::signal_set FSignals { FLoops[0], SIGINT, SIGTERM };
+    // Likewise: a SIGHUP (logrotate's) before Run would otherwise end the process.
+    boost::asio::signal_set FHangUp { FLoops[0], SIGHUP };
     TMemoryTrim FMemory;
     TRequestRunner FRunner;
 };

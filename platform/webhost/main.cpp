@@ -18,6 +18,7 @@ namespace {
 
 struct TArguments {
     std::string Extension;
+    std::string LogFile;
     std::string Address = webhost::TWebHost::DefaultAddress;
     std::uint16_t Port = webhost::TWebHost::DefaultPort;
     std::string AccessLog;
@@ -67,10 +68,13 @@ int main(int argc, char** argv)
     TArguments arguments;
     cmdline::TCommandLine line("webhost", "[options] [<extension.so>]",
         "A web server that loads one extension and hands it every request; without an extension, the\n"
-        "Orvanel.so installed with it. It logs to stderr and serves until SIGINT or SIGTERM.");
+        "Orvanel.so installed with it. It logs to stderr and serves until SIGINT or SIGTERM; SIGHUP opens\n"
+        "the log files again.");
     line.Port("port", "the port (8081; 0 takes a free one)", arguments.Port);
     line.Address("bind", "the address to listen on (127.0.0.1; ::1 or :: for IPv6)", arguments.Address);
     line.Text("access-log", "FILE", "log every request to FILE (- for stdout)", arguments.AccessLog);
+    line.Text("log-file", "FILE", "append the log to FILE instead of stderr (opened again on SIGHUP)",
+        arguments.LogFile);
     line.Count("max-connections", "serve at most N connections at once (100000); more are answered 503",
         arguments.MaxConnections);
     line.Positional("extension", arguments.Extension);
@@ -86,7 +90,10 @@ int main(int argc, char** argv)
     std::string lowered;
     arguments.MaxConnections = AffordableConnections(arguments.MaxConnections, descriptors, lowered);
     net::TAllocatorPolicy::Apply();
+    using TPriority = rtl::TLog::TPriority;
     try {
+        if (!arguments.LogFile.empty())
+            rtl::TLog::OpenFile(arguments.LogFile);
         auto accessLog
             = arguments.AccessLog.empty() ? nullptr : std::make_shared<net::TAccessLog>(arguments.AccessLog);
         webhost::TWebHost host(
@@ -96,20 +103,20 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         rtl::TLog::Write("webhost: serving " + arguments.Extension + " on " + url);
         if (!lowered.empty())
-            rtl::TLog::Write(lowered);
+            rtl::TLog::Write(TPriority::Warning, lowered);
         if (!host.Run()) {
             // Requests are still inside the extension: unloading it now would pull the code from
             // under them, so the process ends without running its destructors.
-            rtl::TLog::Write("webhost: requests still running at shutdown");
+            rtl::TLog::Write(TPriority::Warning, "webhost: requests still running at shutdown");
             std::fflush(nullptr);
             std::_Exit(1);
         }
         rtl::TLog::Write("webhost: stopped");
     } catch (const rtl::Exception& e) {
-        rtl::TLog::Write(std::string("webhost: ") + e.ClassName() + ": " + e.Message());
+        rtl::TLog::Write(TPriority::Error, std::string("webhost: ") + e.ClassName() + ": " + e.Message());
         return 1;
     } catch (const boost::system::system_error& e) {
-        rtl::TLog::Write(std::string("webhost: ") + e.what());
+        rtl::TLog::Write(TPriority::Error, std::string("webhost: ") + e.what());
         return 1;
     }
     return 0;

@@ -87,25 +87,29 @@ TEST(ConsoleHostTest, PrintsTheBannerAndStopsOnEscapeOnly)
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO)) << "terminal left raw";
 }
 
-TEST(ConsoleHostTest, RedirectedInputPrintsTheSystemErrorAndEndsNormally)
+// The console's failed read prints its line and ends, as in a terminal, but as a failure: a service
+// manager that started it without --no-console restarts it instead of taking it for a clean stop.
+// Standard output is no terminal then, so the line goes to standard error too.
+TEST(ConsoleHostTest, RedirectedInputPrintsTheSystemErrorAndEndsWithAFailure)
 {
-    auto server = Wordserver(TInput::DevNull, FreePorts);
-    auto output = ReadUntil(server, "EOSError: ");
-    EXPECT_EQ(server.WaitForExit(), 0);
-    output = ReadUntil(server, "\n\n");
-    EXPECT_NE(BannerPort(output), 0) << output;
-    EXPECT_NE(output.find(Prompt + "EOSError: System error 25: Inappropriate ioctl for device\n"),
-        std::string::npos)
-        << output;
+    TChildProcess::TOptions options;
+    options.input = TInput::DevNull;
+    options.errors = TChildProcess::TErrors::Pipe;
+    TChildProcess server(WORDSERVER_PATH, FreePorts, options);
+    EXPECT_EQ(server.WaitForExit(), 1);
+    const std::string line = "EOSError: System error 25: Inappropriate ioctl for device\n";
+    EXPECT_NE(BannerPort(server.Out()), 0) << server.Out();
+    EXPECT_NE(server.Out().find(Prompt + line), std::string::npos) << server.Out();
+    EXPECT_EQ(server.Err(), line);
 }
 
-TEST(ConsoleHostTest, ASecondInstanceOnTheSamePortPrintsOnlyTheError)
+TEST(ConsoleHostTest, ASecondInstanceOnTheSamePortPrintsOnlyTheErrorAndFails)
 {
     auto first = Wordserver(TInput::Terminal, FreePorts);
     auto port = BannerPort(ReadUntil(first, Prompt));
     ASSERT_NE(port, 0);
     auto second = Wordserver(TInput::Terminal, { "--tcp-port", std::to_string(port), "--http-port", "0" });
-    EXPECT_EQ(second.WaitForExit(), 0);
+    EXPECT_EQ(second.WaitForExit(), 1);
     EXPECT_EQ(ReadUntil(second, "\n"),
         "ESocketError: Could not bind socket on port " + std::to_string(port) + ": Address already in use\n");
     EXPECT_EQ(Reverse(port, u"first"), u"tsrif");
