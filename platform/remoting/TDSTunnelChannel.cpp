@@ -53,7 +53,9 @@ std::optional<protocol::TFrame> TDSTunnelChannel::ReadWithin(std::chrono::millis
 
 void TDSTunnelChannel::Write(const std::string& frame)
 {
-    FSession->PutFrame(frame);
+    // A frame written once the channel is broken is the session's last: it ends with that answer,
+    // as a TCP connection is closed after it, and no step can slip in between.
+    FSession->PutFrame(frame, Broken());
 }
 
 void TDSTunnelChannel::Shutdown() noexcept

@@ -143,7 +143,7 @@ void TDSTunnelSession::PollRanOut(unsigned ticket)
     out.Send();
 }
 
-void TDSTunnelSession::PutFrame(const std::string& frame)
+void TDSTunnelSession::PutFrame(const std::string& frame, bool last)
 {
     TOut out;
     {
@@ -156,6 +156,8 @@ void TDSTunnelSession::PutFrame(const std::string& frame)
             FPoll.cancel();
             out.Add(std::exchange(FWaiting, nullptr), TDSTunnelAnswer::Frame(FLast, frame));
         }
+        if (last)
+            EndLocked(out);
     }
     out.Send();
 }

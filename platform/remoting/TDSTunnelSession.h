@@ -52,8 +52,8 @@ public:
     // ever); nothing if none came; EConnectionLost once the session ended.
     std::optional<std::string> TakeFrame(std::chrono::milliseconds wait);
     // The server frame that answers the last number: to the waiting step, if there is one, and kept
-    // for a step that asks for it again.
-    void PutFrame(const std::string& frame);
+    // for a step that asks for it again. With `last`, the session ends with this answer.
+    void PutFrame(const std::string& frame, bool last);
     // While the runner is idle: `ready` runs on `loop` once a new frame is here, or with an error
     // once the wait is cancelled or the session ended.
     void WaitForFrame(boost::asio::io_context& loop, TReady ready);
