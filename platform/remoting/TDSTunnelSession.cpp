@@ -5,6 +5,7 @@
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,17 @@ std::optional<std::string> NotOneFrame(std::string_view body)
         + " bytes follow, but " + std::to_string(follow) + " do";
 }
 
+constexpr std::chrono::microseconds SpinTime { 50 };
+
+void Relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 } // namespace
 
 struct TDSTunnelSession::TOut {
@@ -53,11 +65,9 @@ struct TDSTunnelSession::TOut {
     }
 };
 
-TDSTunnelSession::TDSTunnelSession(
-    const TSecret& secret, boost::asio::io_context& timers, std::chrono::milliseconds pollTimeout)
+TDSTunnelSession::TDSTunnelSession(const TSecret& secret, std::chrono::milliseconds pollTimeout)
     : FSecret(secret)
     , FPollTimeout(pollTimeout)
-    , FPoll(timers)
 { }
 
 bool TDSTunnelSession::Matches(const TSecret& secret) const noexcept
@@ -79,6 +89,7 @@ void TDSTunnelSession::Step(
     std::optional<std::uint64_t> sequence, std::string body, TDSTunnelResponder responder)
 {
     TOut out;
+    bool arrived = false;
     {
         std::lock_guard lock(FLock);
         if (FEnded) {
@@ -94,7 +105,8 @@ void TDSTunnelSession::Step(
                 FLast = *sequence;
                 FAnswer.reset();
                 FInbox = std::move(body);
-                FArrived.notify_one();
+                FFrameHere.store(true, std::memory_order_release);
+                arrived = true;
                 Wake({});
                 Park(std::move(responder), out);
             }
@@ -111,6 +123,9 @@ void TDSTunnelSession::Step(
                         + std::to_string(Expected())));
         }
     }
+    // The runner, woken after the lock is let go, need not wait for it at once.
+    if (arrived)
+        FArrived.notify_one();
     out.Send();
 }
 
@@ -121,22 +136,15 @@ void TDSTunnelSession::Park(TDSTunnelResponder responder, TOut& out)
     if (FWaiting)
         out.Add(std::exchange(FWaiting, nullptr), TDSTunnelAnswer::NoFrame(FLast));
     FWaiting = std::move(responder);
-    const auto ticket = ++FTicket;
-    FPoll.expires_after(FPollTimeout);
-    FPoll.async_wait([weak = weak_from_this(), ticket](const boost::system::error_code& ec) {
-        if (ec)
-            return;
-        if (auto self = weak.lock())
-            self->PollRanOut(ticket);
-    });
+    FWaitingUntil = TClock::now() + FPollTimeout;
 }
 
-void TDSTunnelSession::PollRanOut(unsigned ticket)
+void TDSTunnelSession::Sweep(TClock::time_point now)
 {
     TOut out;
     {
         std::lock_guard lock(FLock);
-        if (ticket != FTicket || !FWaiting)
+        if (!FWaiting || now < FWaitingUntil)
             return;
         out.Add(std::exchange(FWaiting, nullptr), TDSTunnelAnswer::NoFrame(FLast));
     }
@@ -151,11 +159,8 @@ void TDSTunnelSession::PutFrame(const std::string& frame, bool last)
         if (FEnded)
             return;
         FAnswer = frame;
-        if (FWaiting) {
-            ++FTicket;
-            FPoll.cancel();
+        if (FWaiting)
             out.Add(std::exchange(FWaiting, nullptr), TDSTunnelAnswer::Frame(FLast, frame));
-        }
         if (last)
             EndLocked(out);
     }
@@ -164,6 +169,12 @@ void TDSTunnelSession::PutFrame(const std::string& frame, bool last)
 
 std::optional<std::string> TDSTunnelSession::TakeFrame(std::chrono::milliseconds wait)
 {
+    // The next frame of a busy client (a call-back's answer, the next call) comes within tens of
+    // microseconds, from the host's thread: a moment's spin catches it without the sleep and wake-up
+    // that would otherwise cost more than the whole exchange. An idle client costs the moment once.
+    const auto spinUntil = TClock::now() + SpinTime;
+    while (!FFrameHere.load(std::memory_order_acquire) && TClock::now() < spinUntil)
+        Relax();
     std::unique_lock lock(FLock);
     const auto here = [this] { return FInbox || FEnded; };
     if (wait.count() > 0)
@@ -176,6 +187,7 @@ std::optional<std::string> TDSTunnelSession::TakeFrame(std::chrono::milliseconds
         return std::nullopt;
     auto frame = std::move(*FInbox);
     FInbox.reset();
+    FFrameHere.store(false, std::memory_order_relaxed);
     return frame;
 }
 
@@ -210,11 +222,8 @@ void TDSTunnelSession::EndLocked(TOut& out)
     FInbox.reset();
     FAnswer.reset();
     FArrived.notify_all();
-    if (FWaiting) {
-        ++FTicket;
-        FPoll.cancel();
+    if (FWaiting)
         out.Add(std::exchange(FWaiting, nullptr), TDSTunnelAnswer::NoFrame(FLast));
-    }
     Wake(boost::asio::error::operation_aborted);
 }
 
