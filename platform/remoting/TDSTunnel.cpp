@@ -3,6 +3,7 @@
 #include "platform/net/TEventLoops.h"
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/TDSErrorReply.h"
+#include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSSessionSupervisor.h"
 #include "platform/remoting/TDSTunnelChannel.h"
 #include "platform/remoting/TDSTunnelSession.h"
@@ -257,7 +258,7 @@ TDSTunnelAnswer TDSTunnel::Open()
         do
             id = RandomId();
         while (FSessions.contains(KeyOf(id)));
-        session = std::make_shared<TDSTunnelSession>(SecretOf(id), PollTimeout);
+        session = std::make_shared<TDSTunnelSession>(SecretOf(id), PollTimeout, FServer.Budget());
         const auto key = KeyOf(id);
         session->OnClose([this, key, raw = session.get()] { Forget(key, raw); });
         FSessions.emplace(key, session);

@@ -2,6 +2,7 @@
 
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/Protocol.h"
+#include "platform/remoting/TDSByteBudget.h"
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
@@ -65,10 +66,32 @@ struct TDSTunnelSession::TOut {
     }
 };
 
-TDSTunnelSession::TDSTunnelSession(const TSecret& secret, std::chrono::milliseconds pollTimeout)
+TDSTunnelSession::TDSTunnelSession(
+    const TSecret& secret, std::chrono::milliseconds pollTimeout, TDSByteBudget& budget)
     : FSecret(secret)
     , FPollTimeout(pollTimeout)
+    , FBudget(budget)
 { }
+
+TDSTunnelSession::~TDSTunnelSession()
+{
+    Keep(std::nullopt);
+}
+
+// A large kept answer counts against the server's budget for as long as it is kept, as a large
+// answer on its way does: sessions that keep their last results cannot hold memory without bound,
+// and the memory goes back to the system once the last of them is dropped.
+void TDSTunnelSession::Keep(std::optional<std::string> frame)
+{
+    const auto dropped = std::exchange(FKeptBytes, 0);
+    FAnswer = std::move(frame);
+    if (dropped > 0)
+        FBudget.Give(dropped);
+    if (FAnswer && FAnswer->size() > TDSByteBudget::SmallFrameSize) {
+        FKeptBytes = FAnswer->size();
+        FBudget.Take(FKeptBytes);
+    }
+}
 
 bool TDSTunnelSession::Matches(const TSecret& secret) const noexcept
 {
@@ -103,7 +126,7 @@ void TDSTunnelSession::Step(
                 out.Add(std::move(responder), TDSTunnelAnswer::Error(400, *why));
             } else {
                 FLast = *sequence;
-                FAnswer.reset();
+                Keep(std::nullopt);
                 FInbox = std::move(body);
                 FFrameHere.store(true, std::memory_order_release);
                 arrived = true;
@@ -158,7 +181,7 @@ void TDSTunnelSession::PutFrame(const std::string& frame, bool last)
         std::lock_guard lock(FLock);
         if (FEnded)
             return;
-        FAnswer = frame;
+        Keep(frame);
         if (FWaiting)
             out.Add(std::exchange(FWaiting, nullptr), TDSTunnelAnswer::Frame(FLast, frame));
         if (last)
@@ -220,7 +243,7 @@ void TDSTunnelSession::EndLocked(TOut& out)
 {
     FEnded = true;
     FInbox.reset();
-    FAnswer.reset();
+    Keep(std::nullopt);
     FArrived.notify_all();
     if (FWaiting)
         out.Add(std::exchange(FWaiting, nullptr), TDSTunnelAnswer::NoFrame(FLast));

@@ -17,6 +17,8 @@
 
 namespace remoting {
 
+class TDSByteBudget;
+
 // One session of the HTTP tunnel, between the steps that hosts hand in and the session runner that
 // serves it (through TDSTunnelChannel): it keeps the sequence rule, the frame that answers the last
 // number, the step that waits for it (the long poll, with its timer) and the client frame the runner
@@ -29,7 +31,9 @@ public:
 
     using TClock = std::chrono::steady_clock;
 
-    TDSTunnelSession(const TSecret& secret, std::chrono::milliseconds pollTimeout);
+    // Large answers kept for a step asked again count against `budget`, which outlives the session.
+    TDSTunnelSession(const TSecret& secret, std::chrono::milliseconds pollTimeout, TDSByteBudget& budget);
+    ~TDSTunnelSession();
     TDSTunnelSession(const TDSTunnelSession&) = delete;
     TDSTunnelSession& operator=(const TDSTunnelSession&) = delete;
 
@@ -69,6 +73,7 @@ private:
 
     std::uint64_t Expected() const;
     void Park(TDSTunnelResponder responder, TOut& out);
+    void Keep(std::optional<std::string> frame);
     void EndLocked(TOut& out);
     void Wake(const boost::system::error_code& ec);
 
@@ -78,6 +83,8 @@ private:
     std::condition_variable FArrived;
     std::uint64_t FLast { 0 }; // the last number accepted
     std::optional<std::string> FAnswer; // the server frame that answers it, once made
+    std::size_t FKeptBytes { 0 }; // of FAnswer, taken from the budget
+    TDSByteBudget& FBudget;
     std::optional<std::string> FInbox; // the client frame of FLast, not yet taken
     TDSTunnelResponder FWaiting; // the step that waits for FAnswer
     TClock::time_point FWaitingUntil; // when its long poll runs out
