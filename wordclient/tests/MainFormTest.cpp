@@ -10,12 +10,15 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <boost/json.hpp>
+#include <qpa/qwindowsysteminterface.h>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <map>
@@ -424,6 +427,95 @@ TEST(SilentServerTest, AServerThatNeverAnswersEndsInTheErrorBoxOnceTheReadTimeou
     EXPECT_EQ(errors, QStringList { "Timed out after 300 ms waiting for the peer" });
     EXPECT_EQ(Find<QPlainTextEdit>(form, "Memo1").toPlainText(), memo);
     EXPECT_FALSE(form.DsConnection.Connected());
+    ui::TApplication::Instance()->SetErrorPresenter(
+        [](const QString& text) { ADD_FAILURE() << "box after the test: " << text.toStdString(); });
+}
+
+// A box as a person meets it: a real modal one, dismissed once what the window system sent
+// meanwhile has reached the windows.
+void ShowBoxAndDismissIt(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("wordclient"), text, QMessageBox::Ok);
+    QTimer::singleShot(0, &box, [&box] {
+        QCoreApplication::processEvents();
+        box.accept();
+    });
+    box.exec();
+}
+
+// The window manager's close button, as the platform queues what the window system sends: for the
+// user-interface thread to deliver whenever it next handles events. Safe from any thread.
+void PressCloseButton(QWindow* window)
+{
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window);
+}
+
+// A stand-in service that makes one call-back and has the close button pressed after it, while
+// the client waits for the result: a close that comes after the run's last frame.
+class TCloseAfterTheWord {
+public:
+    static inline std::atomic<QWindow*> Window { nullptr };
+
+    std::unique_ptr<rtl::TMemoryStream> ReverseWordsInStream(remoting::TDBXCallback* callback, rtl::TStream*)
+    {
+        callback->Execute(json::object { { "Original", "ab" }, { "Reverse", "ba" } });
+        PressCloseButton(Window.load());
+        return std::make_unique<rtl::TMemoryStream>("done");
+    }
+
+    static const remoting::TDSClass& Class()
+    {
+        static const auto cls = remoting::TDSClass::Of<TCloseAfterTheWord>("TServerMethods")
+                                    .Publish("ReverseWordsInStream", &TCloseAfterTheWord::ReverseWordsInStream);
+        return cls;
+    }
+};
+
+class CloseAfterTheWordTest : public MainFormTest {
+protected:
+    CloseAfterTheWordTest()
+        : MainFormTest(TCloseAfterTheWord::Class())
+    { }
+};
+
+TEST_F(CloseAfterTheWordTest, ACloseAskedForAfterTheLastLineClosesTheWindowOnceTheCountBoxIsDismissed)
+{
+    TCloseAfterTheWord::Window = form.windowHandle();
+    ui::TApplication::Instance()->SetMessagePresenter([this](const QString& text) {
+        messages << text;
+        ShowBoxAndDismissIt(text);
+    });
+    Run("0");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages, QStringList { "Count: 1" });
+    EXPECT_EQ(Memo().toPlainText(), "done");
+    EXPECT_FALSE(form.isVisible()) << "the close was carried out once the run and its box were over";
+}
+
+TEST(SilentServerTest, ACloseAskedForWhileTheRunWaitsClosesTheWindowOnceTheErrorBoxIsDismissed)
+{
+    testkit::TSilentServer silent;
+    TForm1 form;
+    QStringList errors;
+    ui::TApplication::Instance()->SetErrorPresenter([&](const QString& text) {
+        errors << text;
+        ShowBoxAndDismissIt(text);
+    });
+    form.DsConnection.SetParamValue("HostName", "127.0.0.1");
+    form.DsConnection.SetParamValue("Port", std::to_string(silent.Port()));
+    form.DsConnection.SetParamValue("ReadTimeout", "2000");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // Pressed while the only thread waits for the server.
+    std::thread closer([&silent, window = form.windowHandle()] {
+        silent.WaitForConnection();
+        PressCloseButton(window);
+    });
+    QTest::mouseClick(&Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+    closer.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors, QStringList { "Timed out after 2000 ms waiting for the peer" });
+    EXPECT_FALSE(form.isVisible()) << "the close was carried out once the run and its box were over";
     ui::TApplication::Instance()->SetErrorPresenter(
         [](const QString& text) { ADD_FAILURE() << "box after the test: " << text.toStdString(); });
 }
