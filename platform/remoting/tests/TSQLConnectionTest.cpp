@@ -20,6 +20,7 @@ TEST(TSQLConnectionTest, ParametersTheLinesLeaveOutTakeTheDriverDefaults)
     EXPECT_EQ(connection.ParamValue("CommunicationProtocol"), "tcp/ip");
     EXPECT_EQ(connection.ParamValue("BufferKBSize"), "32");
     EXPECT_EQ(connection.ParamValue("ReadTimeout"), "30000");
+    EXPECT_EQ(connection.ParamValue("URLPath"), "");
     EXPECT_EQ(connection.ParamValue("DriverUnit"), "RemotingDriver");
     EXPECT_EQ(connection.ParamValue("Unheard"), "");
 
@@ -28,6 +29,18 @@ TEST(TSQLConnectionTest, ParametersTheLinesLeaveOutTakeTheDriverDefaults)
     EXPECT_EQ(connection.Params, (std::vector<std::string> { "DriverUnit=RemotingDriver", "Port=2212" }));
     EXPECT_EQ(connection.ParamValue("PORT"), "2212");
     EXPECT_EQ(connection.DBXConnection(), nullptr);
+}
+
+TEST(TSQLConnectionTest, TheDefaultPortIsTheProtocols)
+{
+    TSQLConnection connection;
+    connection.SetParamValue("CommunicationProtocol", "http");
+    EXPECT_EQ(connection.ParamValue("Port"), "8080");
+    connection.SetParamValue("CommunicationProtocol", "tcp/ip");
+    EXPECT_EQ(connection.ParamValue("Port"), "211");
+    connection.SetParamValue("CommunicationProtocol", "http");
+    connection.SetParamValue("Port", "9090");
+    EXPECT_EQ(connection.ParamValue("Port"), "9090");
 }
 
 TEST(TSQLConnectionTest, SettingsItCannotServeFailAndLeaveItClosed)
@@ -39,8 +52,10 @@ TEST(TSQLConnectionTest, SettingsItCannotServeFailAndLeaveItClosed)
     };
     const Case cases[] = {
         { "Other", {}, "Unknown driver \"Other\"" },
-        { "Remoting", { "CommunicationProtocol=http" },
-            "Communication protocol \"http\" is not supported; use \"tcp/ip\"" },
+        { "Remoting", { "CommunicationProtocol=https" },
+            "Communication protocol \"https\" is not supported; use \"tcp/ip\" or \"http\"" },
+        { "Remoting", { "CommunicationProtocol=http", "URLPath=/app?x=1" },
+            "URLPath \"/app?x=1\" is not a plain path (such as /app)" },
         { "Remoting", { "Port=abc" }, "Port \"abc\" is not a number from 1 to 65535" },
         { "Remoting", { "Port=0" }, "Port \"0\" is not a number from 1 to 65535" },
         { "Remoting", { "Port=65536" }, "Port \"65536\" is not a number from 1 to 65535" },
