@@ -191,6 +191,25 @@ TEST_F(MainFormTest, TheStopCountEndsTheRunOrLetsItGoToTheEnd)
     }
 }
 
+TEST_F(MainFormTest, TheSameRunGoesThroughTheTunnelWithProtocolHTTP)
+{
+    cmdline::TCommandLine line("wordclient", "[options]", {});
+    TServerOptions options;
+    AddOptions(line, options);
+    const std::string port = std::to_string(server.HTTPPort());
+    const char* argv[] = { "wordclient", "--protocol", "http", "--port", port.c_str() };
+    ASSERT_FALSE(line.Parse(5, argv));
+    ApplyCommandLine(options, form.DsConnection);
+    const TReference reference = ReferenceRun(RequestBytes(verse), 100);
+    Run("100");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(Lines(), ExpectedLines(reference));
+    EXPECT_EQ(messages, QStringList { "Count: 100" });
+    EXPECT_EQ(Memo().toPlainText(), MemoText(reference.answer));
+    EXPECT_FALSE(form.DsConnection.Connected());
+    EXPECT_EQ(server.ConnectionCount(), 0u) << "nothing came to the TCP port";
+}
+
 TEST_F(MainFormTest, OneWordListsOneLineAndLeavesTheTextAsItWas)
 {
     Run("1");
@@ -633,6 +652,40 @@ TEST_F(DesignedFormTest, HostAndPortFlagsReachTheConnection)
     apply({ "wordclient", "--host", "::1", "--port", "2211" });
     EXPECT_EQ(form.DsConnection.ParamValue("HostName"), "::1");
     EXPECT_EQ(form.DsConnection.ParamValue("Port"), "2211");
+    EXPECT_EQ(form.DsConnection.ParamValue("CommunicationProtocol"), "tcp/ip");
+}
+
+TEST_F(DesignedFormTest, ProtocolAndPathFlagsReachTheConnection)
+{
+    struct Case {
+        std::vector<const char*> argv;
+        std::string protocol, port, path;
+    };
+    const Case cases[] = {
+        { { "wordclient", "--protocol", "tcp" }, "tcp/ip", "211", "" },
+        { { "wordclient", "--protocol", "http" }, "http", "8080", "" },
+        { { "wordclient", "--protocol", "http", "--port", "9090", "--path", "/app" }, "http", "9090", "/app" },
+    };
+    for (const Case& c : cases) {
+        TForm1 fresh;
+        cmdline::TCommandLine line("wordclient", "[options]", {});
+        TServerOptions options;
+        AddOptions(line, options);
+        ASSERT_FALSE(line.Parse(static_cast<int>(c.argv.size()), c.argv.data()));
+        ApplyCommandLine(options, fresh.DsConnection);
+        EXPECT_EQ(fresh.DsConnection.ParamValue("CommunicationProtocol"), c.protocol);
+        EXPECT_EQ(fresh.DsConnection.ParamValue("Port"), c.port);
+        EXPECT_EQ(fresh.DsConnection.ParamValue("URLPath"), c.path);
+    }
+    for (std::vector<const char*> refused :
+        { std::vector<const char*> { "wordclient", "--protocol", "udp" }, { "wordclient", "--path", "/a?b" } }) {
+        cmdline::TCommandLine line("wordclient", "[options]", {});
+        TServerOptions options;
+        AddOptions(line, options);
+        const auto exit = line.Parse(static_cast<int>(refused.size()), refused.data());
+        ASSERT_TRUE(exit) << refused[1];
+        EXPECT_EQ(exit->code, cmdline::TCommandLine::UsageError);
+    }
 }
 
 TEST_F(DesignedFormTest, TheSampleVerseHasItsShape)
