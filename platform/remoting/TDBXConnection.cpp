@@ -21,8 +21,8 @@ void TDBXConnection::Open(
     FChannel = std::make_unique<TDBXTCPChannel>(host, port, bufferKBSize, readTimeout);
 }
 
-void TDBXConnection::OpenTunnel(
-    const std::string& host, std::uint16_t port, const std::string& urlPath, std::chrono::milliseconds readTimeout)
+void TDBXConnection::OpenTunnel(const std::string& host, std::uint16_t port, const std::string& urlPath,
+    std::chrono::milliseconds readTimeout)
 {
     Close();
     FChannel = std::make_unique<TDBXTunnelChannel>(host, port, urlPath, readTimeout);

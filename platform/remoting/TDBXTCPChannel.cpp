@@ -21,8 +21,7 @@ TDBXTCPChannel::TDBXTCPChannel(
     const std::string& host, std::uint16_t port, int bufferKBSize, std::chrono::milliseconds readTimeout)
     : FPeer(PeerName(host, port))
 {
-    FChannel.emplace(
-        ConnectTo(FIO, host, port), static_cast<std::size_t>(std::max(1, bufferKBSize)) * 1024);
+    FChannel.emplace(ConnectTo(FIO, host, port), static_cast<std::size_t>(std::max(1, bufferKBSize)) * 1024);
     FChannel->SetTimeouts(readTimeout, readTimeout);
 }
 

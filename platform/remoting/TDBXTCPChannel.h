@@ -17,8 +17,8 @@ public:
     // Fails with TDBXError when no connection can be made. bufferKBSize is the size of each socket
     // read; readTimeout (zero: for ever) how long the server may keep the connection waiting for
     // a frame, or for room to write one.
-    TDBXTCPChannel(const std::string& host, std::uint16_t port, int bufferKBSize,
-        std::chrono::milliseconds readTimeout);
+    TDBXTCPChannel(
+        const std::string& host, std::uint16_t port, int bufferKBSize, std::chrono::milliseconds readTimeout);
 
     protocol::TFrame Exchange(const std::string& frame) override;
 

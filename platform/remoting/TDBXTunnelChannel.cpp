@@ -30,8 +30,9 @@ bool IsPathCharacter(char c)
 
 bool IsSessionId(std::string_view id)
 {
-    return id.size() == SessionIdLength
-        && std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return id.size() == SessionIdLength && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
 }
 
 // The "error" text of a refusal's JSON body, else the status line.
@@ -85,7 +86,8 @@ TDBXTunnelChannel::~TDBXTunnelChannel()
 
 void TDBXTunnelChannel::OpenSession()
 {
-    const auto response = Send({ http::verb::post, FTunnelPath, 0, {} }, DeadlineFrom(TClock::now(), FReadTimeout));
+    const auto response
+        = Send({ http::verb::post, FTunnelPath, 0, {} }, DeadlineFrom(TClock::now(), FReadTimeout));
     if (response.result() == http::status::not_found)
         throw TDBXError("The server at " + FPeer + " has no Remoting tunnel at " + FTunnelPath + " ("
             + RefusalText(response) + ")");
@@ -103,9 +105,8 @@ void TDBXTunnelChannel::EndSession() noexcept
 {
     if (FSessionPath.empty())
         return;
-    const auto wait = FReadTimeout.count() > 0
-        ? std::min<std::chrono::milliseconds>(FReadTimeout, EndWait)
-        : std::chrono::milliseconds(EndWait);
+    const auto wait = FReadTimeout.count() > 0 ? std::min<std::chrono::milliseconds>(FReadTimeout, EndWait)
+                                               : std::chrono::milliseconds(EndWait);
     try {
         Send({ http::verb::delete_, FSessionPath, 0, {} }, DeadlineFrom(TClock::now(), wait));
     } catch (...) {
@@ -131,7 +132,8 @@ protocol::TFrame TDBXTunnelChannel::Exchange(const std::string& frame)
         }
         if (response.result() != http::status::ok)
             Refused(response);
-        if (const auto echoed = response[SequenceField]; !echoed.empty() && echoed != std::to_string(sequence))
+        if (const auto echoed = response[SequenceField];
+            !echoed.empty() && echoed != std::to_string(sequence))
             throw EProtocolError("The server answered step " + std::to_string(sequence)
                 + " of the tunnel with step " + std::string(echoed));
         FAnswer = std::move(response.body());
@@ -206,8 +208,7 @@ TDBXTunnelChannel::TFailure TDBXTunnelChannel::TrySend(
         return TFailure::TimedOut;
     // The connection ended before a whole answer came: closed, reset, or cut in the middle.
     if (ec.category() != http::make_error_code(http::error::end_of_stream).category()
-        || ec == http::error::end_of_stream
-        || ec == http::error::partial_message)
+        || ec == http::error::end_of_stream || ec == http::error::partial_message)
         return TFailure::Dropped;
     return TFailure::NotHTTP;
 }

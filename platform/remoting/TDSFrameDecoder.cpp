@@ -108,14 +108,16 @@ std::optional<protocol::TFrame> TDSFrameDecoder::FrameAt(std::string_view bytes)
         throw EProtocolError("Unknown frame kind " + std::to_string(kind));
     if (bytes.size() < protocol::LengthSize + length)
         return std::nullopt;
-    return protocol::TFrame { static_cast<TFrameKind>(kind), bytes.substr(protocol::LengthSize + 1, length - 1) };
+    return protocol::TFrame { static_cast<TFrameKind>(kind),
+        bytes.substr(protocol::LengthSize + 1, length - 1) };
 }
 
 protocol::TFrame TDSFrameDecoder::Whole(std::string_view bytes)
 {
     auto frame = FrameAt(bytes);
     if (!frame || protocol::LengthSize + 1 + frame->body.size() != bytes.size())
-        throw EProtocolError("A message of " + std::to_string(bytes.size()) + " bytes is not one whole frame");
+        throw EProtocolError(
+            "A message of " + std::to_string(bytes.size()) + " bytes is not one whole frame");
     return *frame;
 }
 

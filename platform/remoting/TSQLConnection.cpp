@@ -87,7 +87,8 @@ void TSQLConnection::Open()
     auto protocol = ParamValue("CommunicationProtocol");
     const bool http = SameName(protocol, HTTPProtocol);
     if (!http && !SameName(protocol, TCPProtocol))
-        throw TDBXError("Communication protocol \"" + protocol + "\" is not supported; use \"tcp/ip\" or \"http\"");
+        throw TDBXError(
+            "Communication protocol \"" + protocol + "\" is not supported; use \"tcp/ip\" or \"http\"");
     auto port = static_cast<std::uint16_t>(ParseNumber(ParamValue("Port"), 1, 65535, "Port"));
     auto bufferKB = ParseNumber(ParamValue("BufferKBSize"), 1, 65536, "BufferKBSize");
     auto readTimeout = std::chrono::milliseconds(

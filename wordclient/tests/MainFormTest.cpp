@@ -18,10 +18,10 @@
 #include <QTimer>
 #include <atomic>
 #include <boost/json.hpp>
-#include <qpa/qwindowsysteminterface.h>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <map>
+#include <qpa/qwindowsysteminterface.h>
 #include <thread>
 
 namespace wordclient::test {
@@ -484,8 +484,9 @@ public:
 
     static const remoting::TDSClass& Class()
     {
-        static const auto cls = remoting::TDSClass::Of<TCloseAfterTheWord>("TServerMethods")
-                                    .Publish("ReverseWordsInStream", &TCloseAfterTheWord::ReverseWordsInStream);
+        static const auto cls
+            = remoting::TDSClass::Of<TCloseAfterTheWord>("TServerMethods")
+                  .Publish("ReverseWordsInStream", &TCloseAfterTheWord::ReverseWordsInStream);
         return cls;
     }
 };
@@ -664,7 +665,8 @@ TEST_F(DesignedFormTest, ProtocolAndPathFlagsReachTheConnection)
     const Case cases[] = {
         { { "wordclient", "--protocol", "tcp" }, "tcp/ip", "211", "" },
         { { "wordclient", "--protocol", "http" }, "http", "8080", "" },
-        { { "wordclient", "--protocol", "http", "--port", "9090", "--path", "/app" }, "http", "9090", "/app" },
+        { { "wordclient", "--protocol", "http", "--port", "9090", "--path", "/app" }, "http", "9090",
+            "/app" },
     };
     for (const Case& c : cases) {
         TForm1 fresh;
@@ -677,8 +679,8 @@ TEST_F(DesignedFormTest, ProtocolAndPathFlagsReachTheConnection)
         EXPECT_EQ(fresh.DsConnection.ParamValue("Port"), c.port);
         EXPECT_EQ(fresh.DsConnection.ParamValue("URLPath"), c.path);
     }
-    for (std::vector<const char*> refused :
-        { std::vector<const char*> { "wordclient", "--protocol", "udp" }, { "wordclient", "--path", "/a?b" } }) {
+    for (std::vector<const char*> refused : { std::vector<const char*> { "wordclient", "--protocol", "udp" },
+             { "wordclient", "--path", "/a?b" } }) {
         cmdline::TCommandLine line("wordclient", "[options]", {});
         TServerOptions options;
         AddOptions(line, options);

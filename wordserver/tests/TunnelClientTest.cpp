@@ -47,7 +47,8 @@ TPorts PortsOf(TChildProcess& server)
     const std::string banner = server.Out();
     if (!std::regex_search(banner, ports, std::regex("TCP/IP port ([0-9]+)\nHTTP port ([0-9]+)\n")))
         return {};
-    return { static_cast<std::uint16_t>(std::stoi(ports[1])), static_cast<std::uint16_t>(std::stoi(ports[2])) };
+    return { static_cast<std::uint16_t>(std::stoi(ports[1])),
+        static_cast<std::uint16_t>(std::stoi(ports[2])) };
 }
 
 // The real wordserver program on free ports, reached by the client component over its TCP port
@@ -95,7 +96,8 @@ protected:
             }));
         words->Parameters()[1].Value().SetStream(std::make_shared<rtl::TStringStream>(text), true);
         words->ExecuteUpdate();
-        return std::string(dynamic_cast<rtl::TMemoryStream&>(*words->Parameters()[2].Value().GetStream(false)).Bytes());
+        return std::string(
+            dynamic_cast<rtl::TMemoryStream&>(*words->Parameters()[2].Value().GetStream(false)).Bytes());
     }
 
     std::u16string Reverse(std::u16string_view text)
@@ -124,7 +126,8 @@ TEST_P(TunnelClientTest, AWordStreamAnswersEachCallBackAndStopsAtTheFirstFalse)
             R"({"Original":"two","Reverse":"owt"})", R"({"Original":"three","Reverse":"eerht"})" }));
 
     seen.clear();
-    EXPECT_EQ(Words("ab cd", seen, [](std::size_t) { return true; }), "ba dc") << "a second run on the session";
+    EXPECT_EQ(Words("ab cd", seen, [](std::size_t) { return true; }), "ba dc")
+        << "a second run on the session";
     EXPECT_EQ(seen.size(), 2u);
 }
 
@@ -161,8 +164,7 @@ TEST_P(TunnelClientTest, AServerThatGoesAwayDuringTheRunFailsTheCall)
             return true;
         });
         ADD_FAILURE() << "a result from a server that is gone";
-    } catch (const remoting::EConnectionLost&) {
-    }
+    } catch (const remoting::EConnectionLost&) { }
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_FALSE(Connection.Connected());
 }
@@ -171,11 +173,10 @@ TEST_P(TunnelClientTest, TheOtherTransportsPortIsNamedAsSuch)
 {
     Connection.Close();
     Connection.SetParamValue("Port", std::to_string(Tunnel() ? TCPPort : HTTPPort));
-    const std::string expected = Tunnel()
-        ? "The server at 127.0.0.1:" + std::to_string(TCPPort)
+    const std::string expected = Tunnel() ? "The server at 127.0.0.1:" + std::to_string(TCPPort)
             + " did not answer in HTTP: this is not its HTTP port; connect to the port of its HTTP service "
               "instead (8080 unless the server was told otherwise)"
-        : "The server at 127.0.0.1:" + std::to_string(HTTPPort)
+                                          : "The server at 127.0.0.1:" + std::to_string(HTTPPort)
             + " answered as an HTTP server: this is its HTTP port; connect to its Remoting TCP port "
               "instead (211 unless the server was told otherwise)";
     try {
@@ -194,13 +195,14 @@ TEST(TunnelPathTest, APrefixThatTheHostDoesNotServeIsNamed)
     const auto port = std::to_string(PortsOf(server).http);
     remoting::TSQLConnection connection;
     connection.DriverName = "Remoting";
-    connection.Params = { "HostName=127.0.0.1", "CommunicationProtocol=http", "Port=" + port, "URLPath=/app/" };
+    connection.Params
+        = { "HostName=127.0.0.1", "CommunicationProtocol=http", "Port=" + port, "URLPath=/app/" };
     try {
         connection.Open();
         ADD_FAILURE() << "a tunnel under a prefix the server does not have";
     } catch (const remoting::TDBXError& e) {
-        EXPECT_TRUE(e.Message().starts_with("The server at 127.0.0.1:" + port
-            + " has no Remoting tunnel at /app/remoting/tunnel ("))
+        EXPECT_TRUE(e.Message().starts_with(
+            "The server at 127.0.0.1:" + port + " has no Remoting tunnel at /app/remoting/tunnel ("))
             << e.Message();
     }
     EXPECT_FALSE(connection.Connected());
