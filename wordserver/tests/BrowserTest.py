@@ -68,9 +68,10 @@ def open_browser(profile):
 
 
 class Page:
-    def __init__(self, driver, port):
+    def __init__(self, driver, server, port=None):
         self.driver = driver
-        driver.get(f"http://127.0.0.1:{port}/")
+        self.server = server
+        driver.get(f"http://127.0.0.1:{port or server.port}/")
         self.wait(lambda: self.js("return document.readyState") == "complete")
         # Counts the WebSocket connections the page opens.
         self.js("""window.opened = 0; const Base = window.WebSocket;
@@ -83,6 +84,11 @@ class Page:
     def wait(self, condition, timeout=60, what="the page"):
         WebDriverWait(self.driver, timeout, poll_frequency=0.02).until(
             lambda _: condition(), message=f"waiting for {what}")
+
+    def next_frame(self):
+        """Until the list has drawn what it was told before this."""
+        self.driver.execute_async_script(
+            "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));")
 
     def memo(self):
         return self.js("return document.getElementById('memo').value")
@@ -176,17 +182,17 @@ def test_zero_or_less_never_stops_and_a_second_click_sends_the_answer_back(page)
     check(page.memo() == verse, "reversed twice, the text is back: " + page.memo()[:80])
 
 
-def test_a_non_number_is_refused_before_anything_is_sent(page):
-    verse = page.memo()
-    before = page.lines()
-    opened = page.js("return window.opened")
+def test_a_non_number_is_refused_and_the_list_is_cleared(page):
     for text in ("abc", "12x", "", "99999999999"):
+        page.fresh_list()
+        verse = page.memo()
         page.set_stop_after(text)
         page.click()
         message = page.message()
         check(message == f"'{text}' is not a valid integer value", "message " + message)
-    check(page.js("return window.opened") == opened, "a connection was opened")
-    check(page.memo() == verse and page.lines() == before, "text or list changed")
+        check(page.memo() == verse, "the text changed")
+        page.next_frame()
+        check(page.lines() == 0 and page.rendered_rows() == [], f"the last run's lines stay: {page.rendered_rows()}")
 
 
 def test_the_live_list_of_a_long_run(page):
@@ -230,44 +236,60 @@ def test_the_list_draws_only_the_rows_in_view_of_100000(page):
     check(0 < len(in_middle) < 30 and in_middle[0] == "line 50000", f"rows in the middle {in_middle[:3]}")
 
 
-def test_a_lost_connection_shows_an_error_and_leaves_the_text(page, server):
+def test_a_lost_connection_shows_an_error_and_leaves_the_text(page):
     text = many_words("x", 20000)
     page.fresh_list()
     page.set_memo(text)
     page.set_stop_after("0")
     page.click()
     page.wait_for_lines(100)
-    server.kill()
+    page.server.kill()
     message = page.message()
     check("lost" in message, "message " + message)
     check(page.memo() == text, "the text changed")
     check(page.lines() > 100, "the lines so far are gone")
     check(not page.js("return document.getElementById('reverse').disabled"), "the button stays disabled")
+    lines = page.lines()
+    page.click()  # a server out of reach leaves the list as it was
+    message = page.message()
+    check("connect" in message, "message " + message)
+    page.next_frame()
+    check(page.lines() == lines and page.memo() == text, "list or text changed")
+
+
+def run_tests(tests, page, only):
+    failures = 0
+    for test in tests:
+        if only and test.__name__ not in only:
+            continue
+        try:
+            test(page)
+            print("ok  ", test.__name__, flush=True)
+        except Exception:
+            failures += 1
+            print("FAIL", test.__name__, flush=True)
+            traceback.print_exc()
+    return failures
+
+
+# In this order: the first sees the page as loaded, the last kills its server.
+DIRECT_TESTS = (test_the_form, test_stop_after_three_and_the_answer_in_place_of_the_text,
+                test_zero_or_less_never_stops_and_a_second_click_sends_the_answer_back,
+                test_a_non_number_is_refused_and_the_list_is_cleared,
+                test_the_live_list_of_a_long_run, test_the_list_draws_only_the_rows_in_view_of_100000,
+                test_a_lost_connection_shows_an_error_and_leaves_the_text)
 
 
 def main():
-    program = sys.argv[1]
+    """BrowserTest.py <wordserver program> [test names]: all tests, or those named."""
+    program, only = sys.argv[1], set(sys.argv[2:])
     profile = tempfile.mkdtemp(prefix="browser-test-")
     server = Server(program)
     driver = None
     failures = 0
     try:
         driver = open_browser(profile)
-        page = Page(driver, server.port)
-        for test in (test_the_form, test_stop_after_three_and_the_answer_in_place_of_the_text,
-                     test_zero_or_less_never_stops_and_a_second_click_sends_the_answer_back,
-                     test_a_non_number_is_refused_before_anything_is_sent, test_the_live_list_of_a_long_run,
-                     test_the_list_draws_only_the_rows_in_view_of_100000,
-                     lambda page: test_a_lost_connection_shows_an_error_and_leaves_the_text(page, server)):
-            name = getattr(test, "__name__", "test")
-            name = "test_a_lost_connection_shows_an_error_and_leaves_the_text" if name == "<lambda>" else name
-            try:
-                test(page)
-                print("ok  ", name)
-            except Exception:
-                failures += 1
-                print("FAIL", name)
-                traceback.print_exc()
+        failures += run_tests(DIRECT_TESTS, Page(driver, server), only)
     finally:
         if driver:
             driver.quit()

@@ -62,12 +62,14 @@ function plain(value) {
 }
 
 async function reverseStrings() {
-  const stopAfter = strToInt(edit.value); // a non-number stops here, before anything is sent
-  const request = ansiBytes(memo.value.replaceAll("\n", "\r\n"));
-  let count = 0;
+  // In the desktop form's order: a server out of reach leaves the list as it was, a stop value that
+  // is not a number leaves it empty, and nothing is sent.
   const link = await RemotingConnection.open(RemotingConnection.defaultUrl());
   try {
     list.clear();
+    const stopAfter = strToInt(edit.value);
+    const request = ansiBytes(memo.value.replaceAll("\n", "\r\n"));
+    let count = 0;
     const answer = await link.call("TServerMethods.ReverseWordsInStream", [
       (args) => {
         if (args === null || typeof args !== "object" || Array.isArray(args))
