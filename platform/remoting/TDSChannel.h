@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -63,9 +64,14 @@ public:
     bool Broken() const { return FBroken; }
     void MarkBroken() { FBroken = true; }
 
-    // The connection's socket, for a wait on an event loop while the channel is idle (no read or
-    // write runs then).
-    virtual boost::asio::ip::tcp::socket& Socket() = 0;
+    // While the channel is idle (no read or write runs): calls `ready` on `loop` once the next
+    // request may have begun, or with an error once CancelWait, Shutdown or the end of the
+    // connection stops the wait. A socket waits for its descriptor to be readable; a channel
+    // without one (the HTTP tunnel) for the step that brings the next frame.
+    using TReady = std::function<void(const boost::system::error_code&)>;
+    virtual void WaitForRequest(boost::asio::io_context& loop, TReady ready) = 0;
+    // On the loop of the wait: ends it, `ready` getting operation_aborted.
+    virtual void CancelWait() noexcept = 0;
     // Moves the socket to another context: to an event loop to wait there for the next request,
     // and off it while a call runs, so that the loop does not wake for every frame of the call.
     virtual void MoveTo(boost::asio::io_context& context) = 0;

@@ -27,6 +27,17 @@ TDSFrameChannel::TDSFrameChannel(boost::asio::ip::tcp::socket socket, std::size_
     FSocket.set_option(boost::asio::ip::tcp::no_delay(true), ec);
 }
 
+void TDSFrameChannel::WaitForRequest(boost::asio::io_context&, TReady ready)
+{
+    FSocket.async_wait(boost::asio::ip::tcp::socket::wait_read, std::move(ready));
+}
+
+void TDSFrameChannel::CancelWait() noexcept
+{
+    boost::system::error_code ignored;
+    FSocket.cancel(ignored);
+}
+
 void TDSFrameChannel::MoveTo(boost::asio::io_context& context)
 {
     MoveSocket(FSocket, context);

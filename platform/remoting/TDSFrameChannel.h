@@ -18,7 +18,9 @@ public:
 
     // What arrived and was not yet taken as a frame (see TDSFrameDecoder::Pending).
     std::string_view Pending() const { return FDecoder.Pending(); }
-    boost::asio::ip::tcp::socket& Socket() override { return FSocket; }
+    boost::asio::ip::tcp::socket& Socket() { return FSocket; }
+    void WaitForRequest(boost::asio::io_context& loop, TReady ready) override;
+    void CancelWait() noexcept override;
     void MoveTo(boost::asio::io_context& context) override;
     void ReleaseIdle() noexcept override;
     // Wakes a thread blocked in a read or write from any other thread.

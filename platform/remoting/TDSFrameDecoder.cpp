@@ -71,6 +71,15 @@ void TDSFrameDecoder::Feed(std::string_view bytes)
     Commit(bytes.size());
 }
 
+void TDSFrameDecoder::Adopt(std::string bytes)
+{
+    if (!Empty())
+        return Feed(bytes);
+    FBuffer = std::move(bytes);
+    FStart = 0;
+    FEnd = FBuffer.size();
+}
+
 std::optional<protocol::TFrame> TDSFrameDecoder::Next()
 {
     auto available = FEnd - FStart;

@@ -18,6 +18,9 @@ public:
     std::span<char> Space(std::size_t atLeast = 64 * 1024);
     void Commit(std::size_t count) { FEnd += count; }
     void Feed(std::string_view bytes);
+    // As Feed, but takes the string itself as the buffer when no bytes wait: a large frame that
+    // came whole (an HTTP body) is not copied.
+    void Adopt(std::string bytes);
 
     std::optional<protocol::TFrame> Next();
     bool Empty() const { return FStart == FEnd; }

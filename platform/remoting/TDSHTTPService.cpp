@@ -3,11 +3,13 @@
 #include "platform/net/TEventLoops.h"
 #include "platform/net/THTTPBudget.h"
 #include "platform/net/THTTPPolicy.h"
+#include "platform/net/THTTPRoutes.h"
 #include "platform/net/THTTPServer.h"
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDSErrorReply.h"
 #include "platform/remoting/TDSServer.h"
+#include "platform/remoting/TDSTunnel.h"
 #include "platform/remoting/TDSWebSocketConnections.h"
 #include "platform/rtl/TLog.h"
 
@@ -38,6 +40,25 @@ net::THTTPResponse MakeResponse(TDSHTTPResponse answer)
     res.body() = std::move(answer.body);
     res.prepare_payload();
     return res;
+}
+
+net::THTTPResponse TunnelResponse(TDSTunnelAnswer answer)
+{
+    net::THTTPResponse res { static_cast<http::status>(answer.status), 11 };
+    res.set(http::field::server, "Marrowind");
+    for (const auto& [name, value] : answer.Fields())
+        res.set(name, value);
+    res.body() = std::move(answer.body);
+    res.prepare_payload();
+    return res;
+}
+
+std::optional<std::string_view> FieldOf(const net::THTTPRequest& request, std::string_view name)
+{
+    const auto found = request.find(name);
+    if (found == request.end())
+        return std::nullopt;
+    return std::string_view(found->value());
 }
 
 TDSHTTPResponse NotFound(const net::THTTPRequest& request)
@@ -151,6 +172,23 @@ void TDSHTTPService::Upgrade(net::THTTPCall call) const
     }
 }
 
+// A request of the tunnel: handed to it as it came, with the call as the way to answer it, now or
+// after the long poll. A waiting step holds no thread, only its connection.
+void TDSHTTPService::Tunnel(net::THTTPCall call) const
+{
+    auto& req = call.Request();
+    TDSTunnel::TRequest request;
+    request.method = std::string_view(req.method_string());
+    request.path = net::THTTPRoutes::PathOf(std::string_view(req.target())).substr(TDSTunnel::Path.size());
+    request.sequence = FieldOf(req, "Remoting-Sequence");
+    request.origin = FieldOf(req, "Origin");
+    request.host = std::string_view(req[http::field::host]);
+    request.body = std::move(req.body());
+    auto held = std::make_shared<net::THTTPCall>(std::move(call));
+    FTunnel->Handle(std::move(request),
+        [held = std::move(held)](TDSTunnelAnswer answer) { held->Answer(TunnelResponse(std::move(answer))); });
+}
+
 void TDSHTTPService::Start()
 {
     std::lock_guard lock(FLock);
@@ -174,6 +212,8 @@ void TDSHTTPService::Start()
     for (const auto& [path, page] : FPages)
         routes.Add(path, [this, &page = page](net::THTTPCall call) { AnswerPage(std::move(call), page); });
     routes.AddUpgrade(WebSocketPath, [this](net::THTTPCall call) { Upgrade(std::move(call)); });
+    routes.Add(std::string(TDSTunnel::Path), [this](net::THTTPCall call) { Tunnel(std::move(call)); });
+    routes.AddPrefix(std::string(TDSTunnel::Path) + "/", [this](net::THTTPCall call) { Tunnel(std::move(call)); });
     auto budget = std::make_unique<TBodyBudget>(FServer.Budget());
     net::THTTPSettings settings;
     settings.LogName = "http";
@@ -193,6 +233,13 @@ void TDSHTTPService::Start()
     FWebSockets = std::make_unique<TDSWebSocketConnections>(FServer);
     FWebSockets->IdleTimeout = WebSocketIdleTimeout;
     FWebSockets->ReadTimeout = ReadTimeout;
+    FTunnel = std::make_unique<TDSTunnel>(FServer);
+    FTunnel->PollTimeout = TunnelPollTimeout;
+    FTunnel->IdleTimeout = TunnelIdleTimeout;
+    FTunnel->ReadTimeout = ReadTimeout;
+    FTunnel->MaxSessions = TunnelMaxSessions;
+    FTunnel->OriginPolicy = OriginPolicy;
+    FTunnel->Start();
     FBudget = std::move(budget);
     FHTTP = std::move(server);
     FLoops = std::move(loops);
@@ -205,6 +252,8 @@ void TDSHTTPService::Stop()
     std::lock_guard lock(FLock);
     if (!FLoops)
         return;
+    // The tunnel's sessions end first, so that no step waits out its long poll: each is answered.
+    FTunnel->Stop();
     // Stop accepting, close the connections that wait for a request, answer those in the middle of
     // one; give them the read timeout to finish, and a moment to close.
     FHTTP->Stop(ReadTimeout + std::chrono::seconds(3));
@@ -219,6 +268,7 @@ void TDSHTTPService::Stop()
     FBudget.reset();
     FWorkers.reset();
     FWebSockets.reset();
+    FTunnel.reset();
 }
 
 void TDSHTTPService::AddPage(const std::string& path, const std::string& contentType, std::string body)
@@ -231,6 +281,12 @@ std::size_t TDSHTTPService::WebSocketCount() const
 {
     std::lock_guard lock(FLock);
     return FWebSockets ? FWebSockets->Count() : 0;
+}
+
+std::size_t TDSHTTPService::TunnelSessionCount() const
+{
+    std::lock_guard lock(FLock);
+    return FTunnel ? FTunnel->SessionCount() : 0;
 }
 
 std::uint16_t TDSHTTPService::BoundPort() const

@@ -25,6 +25,7 @@ class THTTPServer;
 namespace remoting {
 
 class TDSServer;
+class TDSTunnel;
 class TDSWebSocketConnections;
 
 // HTTP/1.1 access to the server's classes through the REST mapping of TRESTDispatcher, on
@@ -41,8 +42,10 @@ class TDSWebSocketConnections;
 // The framed protocol itself, call-backs included, is served over WebSocket at WebSocketPath: each
 // binary message carries one frame, and each WebSocket connection has a session of its own, served
 // like a TCP connection (see TDSWebSocketConnections). A handshake whose Origin the policy refuses
-// is answered 403, and one beyond the server's MaxConnections 503, before any upgrade. Pages added with
-// AddPage are answered to GET at their paths.
+// is answered 403, and one beyond the server's MaxConnections 503, before any upgrade. The same
+// protocol goes over plain HTTP requests too, through the tunnel at TDSTunnel::Path (one more route;
+// its sessions are served as the WebSocket ones are, see TDSTunnel), for clients behind proxies that
+// carry no WebSocket. Pages added with AddPage are answered to GET at their paths.
 class TDSHTTPService : public TDSTransport {
 public:
     explicit TDSHTTPService(TDSServer& server);
@@ -61,6 +64,11 @@ public:
     TDSOriginPolicy OriginPolicy;
     std::chrono::milliseconds WebSocketIdleTimeout { std::chrono::minutes(2) }; // for the next request
     std::size_t MaxConnections { 100000 }; // HTTP connections at once; beyond them a 503
+    // The tunnel's: a step's wait for its frame, a session's for its next request, sessions at
+    // once. A call-back's answer has the ReadTimeout.
+    std::chrono::milliseconds TunnelPollTimeout { std::chrono::seconds(20) };
+    std::chrono::milliseconds TunnelIdleTimeout { std::chrono::minutes(2) };
+    std::size_t TunnelMaxSessions { 4096 };
 
     // A page answered to GET at `path` (e.g. "/"), whatever the query; set before Start.
     void AddPage(const std::string& path, const std::string& contentType, std::string body);
@@ -69,11 +77,13 @@ public:
     void Stop() override;
     std::uint16_t BoundPort() const;
     std::size_t WebSocketCount() const;
+    std::size_t TunnelSessionCount() const;
 
 private:
     void AnswerREST(net::THTTPCall call) const;
     void AnswerPage(net::THTTPCall call, const TDSHTTPResponse& page) const;
     void Upgrade(net::THTTPCall call) const;
+    void Tunnel(net::THTTPCall call) const;
     TDSHTTPResponse AnswerTo(net::THTTPRequest& request) const noexcept;
 
     TDSServer& FServer;
@@ -83,6 +93,7 @@ private:
     std::unique_ptr<boost::asio::thread_pool> FWorkers;
     std::map<std::string, TDSHTTPResponse> FPages;
     std::unique_ptr<TDSWebSocketConnections> FWebSockets;
+    std::unique_ptr<TDSTunnel> FTunnel;
     std::unique_ptr<net::THTTPBudget> FBudget;
     std::unique_ptr<net::THTTPServer> FHTTP;
     std::uint16_t FBoundPort { 0 };

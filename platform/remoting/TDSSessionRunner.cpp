@@ -116,13 +116,15 @@ void TDSSessionRunner::Call(std::string_view body)
 
 void TDSSessionRunner::Reply(const TDSErrorReply& reply) noexcept
 {
+    // Marked first, so that a channel that must say so with the frame (the tunnel's last answer)
+    // knows it is the last.
+    if (reply.effect == TDSErrorReply::TEffect::EndsConnection)
+        FChannel->MarkBroken();
     try {
         FChannel->WriteFrame(reply.Frame());
     } catch (...) {
         FChannel->MarkBroken();
     }
-    if (reply.effect == TDSErrorReply::TEffect::EndsConnection)
-        FChannel->MarkBroken();
 }
 
 } // namespace remoting

@@ -38,9 +38,10 @@ struct TDSSessionSupervisor::TSlot {
     std::list<TSlotRef>::iterator self;
 };
 
-TDSSessionSupervisor::TDSSessionSupervisor(TDSServer& server, std::string logName)
+TDSSessionSupervisor::TDSSessionSupervisor(TDSServer& server, std::string logName, bool countsConnections)
     : FServer(server)
     , FLogName(std::move(logName))
+    , FCountsConnections(countsConnections)
 { }
 
 TDSSessionSupervisor::~TDSSessionSupervisor()
@@ -65,7 +66,7 @@ void TDSSessionSupervisor::Start()
 
 bool TDSSessionSupervisor::Full() const
 {
-    return FServer.ConnectionsFull();
+    return FCountsConnections && FServer.ConnectionsFull();
 }
 
 std::string TDSSessionSupervisor::BusyMessage() const
@@ -92,7 +93,8 @@ void TDSSessionSupervisor::Serve(std::unique_ptr<TDSChannel> channel, std::funct
         slot = std::make_shared<TSlot>(std::move(runner), loop);
         FSlots.push_front(slot);
         slot->self = FSlots.begin();
-        FServer.ConnectionOpened();
+        if (FCountsConnections)
+            FServer.ConnectionOpened();
     }
     auto& served = slot->runner->Channel();
     slot->idleUntil = std::chrono::steady_clock::now() + served.IdleTimeout();
@@ -112,18 +114,17 @@ void TDSSessionSupervisor::Wait(const TSlotRef& slot)
         return End(slot);
     const auto generation = ++slot->generation;
     slot->expired = false;
-    auto& socket = slot->runner->Channel().Socket();
-    if (slot->runner->Channel().IdleTimeout().count() > 0) {
+    auto& channel = slot->runner->Channel();
+    if (channel.IdleTimeout().count() > 0) {
         slot->idle.expires_at(slot->idleUntil);
         slot->idle.async_wait([slot, generation](const boost::system::error_code& ec) {
             if (ec || slot->generation != generation)
                 return;
             slot->expired = true;
-            boost::system::error_code ignored;
-            slot->runner->Channel().Socket().cancel(ignored);
+            slot->runner->Channel().CancelWait();
         });
     }
-    socket.async_wait(asio::ip::tcp::socket::wait_read,
+    channel.WaitForRequest(slot->loop,
         [this, slot, generation](const boost::system::error_code& ec) { OnReadable(slot, ec, generation); });
 }
 
@@ -186,7 +187,8 @@ void TDSSessionSupervisor::End(const TSlotRef& slot) noexcept
     {
         std::lock_guard lock(FLock);
         FSlots.erase(slot->self);
-        FServer.ConnectionClosed();
+        if (FCountsConnections)
+            FServer.ConnectionClosed();
         last = FSlots.empty();
         if (last)
             FAllEnded.notify_all();

@@ -23,9 +23,10 @@ class TDSChannel;
 class TDSServer;
 class TDSSessionRunner;
 
-// Supervises the sessions of one transport's connections (TCP, or WebSocket), each with a slot of
-// its own. An idle connection holds no thread: it waits for its next request on one of a few event
-// loops, with a timer for its idle timeout. When a request begins, a thread of the call pool runs
+// Supervises the sessions of one transport's connections (TCP, WebSocket, or the HTTP tunnel's
+// sessions), each with a slot of its own. An idle connection holds no thread: it waits for its next
+// request on one of a few event loops (see TDSChannel::WaitForRequest), with a timer for its idle
+// timeout. When a request begins, a thread of the call pool runs
 // that call from its first frame to its result, call-backs included, with blocking I/O under the
 // channel's deadlines; it then waits on the socket a moment (BackToBackWait) for a next request
 // sent at once, and hands the connection back to the loop. So every call runs off the main thread
@@ -41,7 +42,9 @@ public:
     // request begins.
     static constexpr std::size_t LoopCount = 2;
 
-    TDSSessionSupervisor(TDSServer& server, std::string logName);
+    // `countsConnections`: its sessions count against the server's MaxConnections (those of the
+    // socket transports); the HTTP tunnel's, which hold no descriptor, have a limit of their own.
+    TDSSessionSupervisor(TDSServer& server, std::string logName, bool countsConnections = true);
     ~TDSSessionSupervisor();
     TDSSessionSupervisor(const TDSSessionSupervisor&) = delete;
     TDSSessionSupervisor& operator=(const TDSSessionSupervisor&) = delete;
@@ -76,6 +79,7 @@ private:
 
     TDSServer& FServer;
     std::string FLogName;
+    const bool FCountsConnections;
     boost::asio::io_context FContext; // never run; declared first, so that its sockets go before it
     std::unique_ptr<net::TEventLoops> FLoops;
     TDSCallPool FCalls;

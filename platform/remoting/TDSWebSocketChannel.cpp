@@ -142,6 +142,17 @@ void TDSWebSocketChannel::RefuseClose() noexcept
     ::shutdown(socket.native_handle(), SHUT_WR);
 }
 
+void TDSWebSocketChannel::WaitForRequest(boost::asio::io_context&, TReady ready)
+{
+    Socket().async_wait(boost::asio::ip::tcp::socket::wait_read, std::move(ready));
+}
+
+void TDSWebSocketChannel::CancelWait() noexcept
+{
+    boost::system::error_code ignored;
+    Socket().cancel(ignored);
+}
+
 void TDSWebSocketChannel::Shutdown() noexcept
 {
     FStream.next_layer().Shutdown();

@@ -27,7 +27,9 @@ public:
     // or are never sent on the wire.
     static bool SendableCloseCode(unsigned code);
 
-    boost::asio::ip::tcp::socket& Socket() override { return FStream.next_layer().Socket(); }
+    boost::asio::ip::tcp::socket& Socket() { return FStream.next_layer().Socket(); }
+    void WaitForRequest(boost::asio::io_context& loop, TReady ready) override;
+    void CancelWait() noexcept override;
     void MoveTo(boost::asio::io_context& context) override { FStream.next_layer().MoveTo(context); }
     void Shutdown() noexcept override;
     void Close(bool drain = false) noexcept override;
