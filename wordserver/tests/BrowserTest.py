@@ -1,14 +1,19 @@
 """The browser client of wordserver, in headless Chromium driven over WebDriver: the page at / of
 the HTTP port, its call-backs over WebSocket, the stop rule, a bad stop value, a long run and a
-server lost in the middle of one. Usage: BrowserTest.py <wordserver program>"""
+server lost in the middle of one; and behind a proxy that carries no WebSocket, the same page over
+the HTTP tunnel. Usage: BrowserTest.py <wordserver program> [test names]"""
 
+import http.client
+import http.server
 import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 
@@ -55,6 +60,80 @@ class Server:
         self.kill()
 
 
+class NoWebSocketProxy:
+    """A reverse proxy in front of the server that passes plain HTTP requests and answers but no
+    WebSocket: it refuses every upgrade with 502, as many proxies do."""
+
+    HOP_BY_HOP = {"connection", "keep-alive", "upgrade", "transfer-encoding", "content-length", "date", "server"}
+
+    def __init__(self, upstream_port):
+        self.refused_upgrades = 0
+        proxy = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+            upstream = None  # one upstream connection per client connection, as proxies keep them
+
+            def setup(self):
+                super().setup()
+                # An answer's head and body are two writes: without this, each waits for an ack.
+                self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                if self.headers.get("Upgrade"):
+                    proxy.refused_upgrades += 1
+                    self.send_response(502)
+                    self.send_header("Content-Length", "0")
+                    self.send_header("Connection", "close")
+                    self.end_headers()
+                    self.close_connection = True
+                    return
+                body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+                headers = {k: v for k, v in self.headers.items() if k.lower() not in proxy.HOP_BY_HOP}
+                headers["Content-Length"] = str(len(body))
+                if self.upstream is None:
+                    self.upstream = http.client.HTTPConnection("127.0.0.1", upstream_port, timeout=60)
+                try:
+                    self.upstream.request(self.command, self.path, body=body, headers=headers)
+                    answer = self.upstream.getresponse()
+                    data = answer.read()
+                except (OSError, http.client.HTTPException):
+                    self.upstream.close()
+                    self.send_response(502)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                self.send_response(answer.status)
+                for name, value in answer.getheaders():
+                    if name.lower() not in proxy.HOP_BY_HOP:
+                        self.send_header(name, value)
+                if answer.status not in (204, 304):
+                    self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            do_POST = do_DELETE = do_GET
+
+        class Listener(http.server.ThreadingHTTPServer):
+            daemon_threads = True
+
+            def handle_error(self, request, client_address):
+                if not isinstance(sys.exc_info()[1], OSError):  # a browser that hangs up is no error
+                    super().handle_error(request, client_address)
+
+        self.server = Listener(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
 def open_browser(profile):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "chromium"
@@ -89,6 +168,9 @@ class Page:
         """Until the list has drawn what it was told before this."""
         self.driver.execute_async_script(
             "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));")
+
+    def transport(self):
+        return self.driver.find_element(By.ID, "transport").text
 
     def memo(self):
         return self.js("return document.getElementById('memo').value")
@@ -161,9 +243,11 @@ def test_the_form(page):
 
 def test_stop_after_three_and_the_answer_in_place_of_the_text(page):
     verse = page.memo()
+    check(page.transport() == "Not connected yet", "transport " + page.transport())
     page.set_stop_after("3")
     page.click()
     check(page.message() == "Count: 3", "count")
+    check(page.transport() == "Connected over WebSocket", "transport " + page.transport())
     check(page.lines() == 3, f"{page.lines()} lines")
     check(page.top_row() == FIRST_LINE, f"first line {page.top_row()!r}")
     check(page.rendered_rows()[2] == 'Original: "a", Reverse: "a"', f"third line {page.rendered_rows()}")
@@ -257,6 +341,28 @@ def test_a_lost_connection_shows_an_error_and_leaves_the_text(page):
     check(page.lines() == lines and page.memo() == text, "list or text changed")
 
 
+def test_without_websocket_the_page_runs_the_word_stream_over_the_tunnel(page):
+    words = 3000
+    check(page.transport() == "Not connected yet", "transport " + page.transport())
+    page.set_memo(many_words("t", words))
+    page.set_stop_after("0")
+    page.click()
+    page.wait_for_lines(100)
+    check(page.transport() == "Connected over HTTP tunnel", "transport " + page.transport())
+    check(page.message() == f"Count: {words}", "count")
+    check(page.lines() == words, f"{page.lines()} lines")
+    check(page.memo().startswith("0t 1t 2t "), "answer " + page.memo()[:40])
+    check(page.top_row() == 'Original: "t0", Reverse: "0t"', "first row")
+    check(page.proxy.refused_upgrades >= 1, "the page never asked for a WebSocket")
+    # The stop rule: the second call-back answers false, and the text from that word on comes back
+    # as it was.
+    page.set_memo("ab cd ef gh")
+    page.set_stop_after("2")
+    page.click()
+    check(page.message() == "Count: 2" and page.lines() == 2, f"stopped at {page.lines()} lines")
+    check(page.memo() == "ba cd ef gh", "answer " + page.memo())
+
+
 def run_tests(tests, page, only):
     failures = 0
     for test in tests:
@@ -278,22 +384,29 @@ DIRECT_TESTS = (test_the_form, test_stop_after_three_and_the_answer_in_place_of_
                 test_a_non_number_is_refused_and_the_list_is_cleared,
                 test_the_live_list_of_a_long_run, test_the_list_draws_only_the_rows_in_view_of_100000,
                 test_a_lost_connection_shows_an_error_and_leaves_the_text)
+PROXIED_TESTS = (test_without_websocket_the_page_runs_the_word_stream_over_the_tunnel,)
 
 
 def main():
     """BrowserTest.py <wordserver program> [test names]: all tests, or those named."""
     program, only = sys.argv[1], set(sys.argv[2:])
     profile = tempfile.mkdtemp(prefix="browser-test-")
-    server = Server(program)
-    driver = None
+    servers, proxy, driver = [Server(program), Server(program)], None, None
     failures = 0
     try:
         driver = open_browser(profile)
-        failures += run_tests(DIRECT_TESTS, Page(driver, server), only)
+        failures += run_tests(DIRECT_TESTS, Page(driver, servers[0]), only)
+        proxy = NoWebSocketProxy(servers[1].port)
+        page = Page(driver, servers[1], proxy.port)
+        page.proxy = proxy
+        failures += run_tests(PROXIED_TESTS, page, only)
     finally:
         if driver:
             driver.quit()
-        server.stop()
+        if proxy:
+            proxy.stop()
+        for server in servers:
+            server.stop()
         shutil.rmtree(profile, ignore_errors=True)
     return 1 if failures else 0
 

@@ -7,6 +7,7 @@ const memo = document.getElementById("memo");
 const edit = document.getElementById("stopAfter");
 const button = document.getElementById("reverse");
 const dialog = document.getElementById("message");
+const transport = document.getElementById("transport");
 
 // The system's 8-bit code page (Windows-1252): 0x80..0x9F differ from Latin-1.
 const highControls = [
@@ -64,7 +65,8 @@ function plain(value) {
 async function reverseStrings() {
   // In the desktop form's order: a server out of reach leaves the list as it was, a stop value that
   // is not a number leaves it empty, and nothing is sent.
-  const link = await RemotingConnection.open(RemotingConnection.defaultUrl());
+  const link = await RemotingConnection.open();
+  transport.textContent = `Connected over ${link.transport}`;
   try {
     list.clear();
     const stopAfter = strToInt(edit.value);
