@@ -152,6 +152,7 @@ class Page:
         self.server = server
         driver.get(f"http://127.0.0.1:{port or server.port}/")
         self.wait(lambda: self.js("return document.readyState") == "complete")
+        self.verse = self.memo()
         # Counts the WebSocket connections the page opens.
         self.js("""window.opened = 0; const Base = window.WebSocket;
                    window.WebSocket = class extends Base {
@@ -213,9 +214,9 @@ class Page:
         rows = self.rendered_rows()
         return rows[0] if rows else None
 
-    def message(self):
+    def message(self, timeout=120):
         """The text of the message box once it shows; closes it."""
-        self.wait(lambda: self.js("return document.getElementById('message').open"), 120, "the message box")
+        self.wait(lambda: self.js("return document.getElementById('message').open"), timeout, "the message box")
         text = self.driver.find_element(By.CSS_SELECTOR, "#message p").text
         self.driver.find_element(By.CSS_SELECTOR, "#message button").click()
         return text
@@ -297,6 +298,32 @@ def test_the_live_list_of_a_long_run(page):
     check(page.lines() == words, f"{page.lines()} lines")
     check(page.memo().startswith("0w 1w 2w "), "answer " + page.memo()[:40])
     check(page.top_row() == 'Original: "w0", Reverse: "0w"', "first row")
+
+
+# A megabyte of text: the sample verse again and again. The desktop client's benchmark sends the same.
+VERSE_COPIES = 163
+
+
+def run_a_megabyte(page):
+    """One run of the whole megabyte, no stop; gives the number of words and the seconds it took."""
+    page.set_memo(page.verse * VERSE_COPIES)
+    page.set_stop_after("0")
+    start = time.monotonic()
+    page.click()
+    message = page.message(timeout=900)
+    seconds = time.monotonic() - start
+    match = re.fullmatch(r"Count: (\d+)", message)
+    check(match, "message " + message)
+    return int(match.group(1)), seconds
+
+
+def test_a_megabyte_text_runs_whole(page):
+    words, seconds = run_a_megabyte(page)
+    print(f"     a megabyte: {words} words in {seconds:.1f} s")
+    check(words > 150000 and page.lines() == words, f"{words} words, {page.lines()} lines")
+    check(page.top_row() == FIRST_LINE, "first row")
+    answer = page.memo()
+    check(len(answer) == len(page.verse) * VERSE_COPIES and answer.startswith("  ecnO nopu a "), "answer " + answer[:40])
 
 
 def test_the_list_draws_only_the_rows_in_view_of_100000(page):
@@ -382,13 +409,30 @@ def run_tests(tests, page, only):
 DIRECT_TESTS = (test_the_form, test_stop_after_three_and_the_answer_in_place_of_the_text,
                 test_zero_or_less_never_stops_and_a_second_click_sends_the_answer_back,
                 test_a_non_number_is_refused_and_the_list_is_cleared,
-                test_the_live_list_of_a_long_run, test_the_list_draws_only_the_rows_in_view_of_100000,
+                test_the_live_list_of_a_long_run, test_a_megabyte_text_runs_whole,
+                test_the_list_draws_only_the_rows_in_view_of_100000,
                 test_a_lost_connection_shows_an_error_and_leaves_the_text)
 PROXIED_TESTS = (test_without_websocket_the_page_runs_the_word_stream_over_the_tunnel,)
 
 
+def bench(port):
+    """The megabyte run on the page of the server at port, once: prints words=N seconds=S."""
+    profile = tempfile.mkdtemp(prefix="browser-bench-")
+    driver = open_browser(profile)
+    try:
+        words, seconds = run_a_megabyte(Page(driver, None, port))
+        print(f"words={words} seconds={seconds:.3f}")
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+    return 0
+
+
 def main():
-    """BrowserTest.py <wordserver program> [test names]: all tests, or those named."""
+    """BrowserTest.py <wordserver program> [test names]: all tests, or those named.
+    BrowserTest.py --bench <HTTP port>: the megabyte run against a server already running."""
+    if sys.argv[1] == "--bench":
+        return bench(int(sys.argv[2]))
     program, only = sys.argv[1], set(sys.argv[2:])
     profile = tempfile.mkdtemp(prefix="browser-test-")
     servers, proxy, driver = [Server(program), Server(program)], None, None
