@@ -1,7 +1,9 @@
 // The browser page's run of a megabyte of text (the sample verse again and again, no stop) side by
 // side with its fair peer, the desktop client's form making the same run: both against one real
 // wordserver in this process, round by round, so that a change in the machine's load hits both.
-// The page runs in headless Chromium, driven by the browser test's script.
+// The page runs in headless Chromium, driven by the browser test's script, which also times the same
+// call from the page with a call-back that does nothing: the browser transport's own rate, which
+// tells the page's cost from the browser's.
 #include "platform/ui/application/TApplication.h"
 #include "wordclient/MainForm.h"
 #include "wordserver/ServerContainer.h"
@@ -46,8 +48,13 @@ std::optional<TRun> FormRun(wordclient::TForm1& form, const QString& text, QStri
     return TRun { match.captured(1).toLongLong(), seconds };
 }
 
-// The script prints "words=N seconds=S" once its run is over.
-std::optional<TRun> PageRun(std::uint16_t httpPort)
+struct TPageRuns {
+    TRun page;
+    TRun bare;
+};
+
+// The script prints "words=N seconds=S bare_words=N bare_seconds=S" once its runs are over.
+std::optional<TPageRuns> PageRun(std::uint16_t httpPort)
 {
     QProcess script;
     script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -59,10 +66,13 @@ std::optional<TRun> PageRun(std::uint16_t httpPort)
         return std::nullopt;
     }
     const auto output = QString::fromUtf8(script.readAllStandardOutput());
-    const auto match = QRegularExpression("words=(\\d+) seconds=([0-9.]+)").match(output);
+    const auto match
+        = QRegularExpression("words=(\\d+) seconds=([0-9.]+) bare_words=(\\d+) bare_seconds=([0-9.]+)")
+              .match(output);
     if (!match.hasMatch())
         return std::nullopt;
-    return TRun { match.captured(1).toLongLong(), match.captured(2).toDouble() };
+    return TPageRuns { { match.captured(1).toLongLong(), match.captured(2).toDouble() },
+        { match.captured(3).toLongLong(), match.captured(4).toDouble() } };
 }
 
 double Median(std::vector<double> values)
@@ -92,7 +102,7 @@ int main(int argc, char** argv)
         return 1;
     const QString text = form.findChild<QPlainTextEdit*>("Memo1")->toPlainText().repeated(VerseCopies);
 
-    std::vector<double> pageRates, formRates, ratios;
+    std::vector<double> pageRates, formRates, bareRates, ratios, bareRatios;
     for (int round = 0; round < Rounds; ++round) {
         const auto page = PageRun(container.DSHTTPService1.BoundPort());
         const auto desktop = FormRun(form, text, message);
@@ -100,13 +110,16 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "page: a run failed (%s)\n", page ? "the desktop form" : "the page");
             return 1;
         }
-        pageRates.push_back(page->Rate());
+        pageRates.push_back(page->page.Rate());
+        bareRates.push_back(page->bare.Rate());
         formRates.push_back(desktop->Rate());
         ratios.push_back(pageRates.back() / formRates.back());
-        std::fprintf(stderr, "page: round %d: page %lld words in %.1f s, desktop %lld words in %.1f s\n", round + 1,
-            page->words, page->seconds, desktop->words, desktop->seconds);
+        bareRatios.push_back(bareRates.back() / formRates.back());
+        std::fprintf(stderr, "page: round %d: page %lld words in %.1f s, bare %.1f s, desktop %.1f s\n",
+            round + 1, page->page.words, page->page.seconds, page->bare.seconds, desktop->seconds);
     }
-    std::printf("page: words_per_s=%.0f wordclient_words_per_s=%.0f vs_wordclient=%.2f\n", Median(pageRates),
-        Median(formRates), Median(ratios));
+    std::printf("page: words_per_s=%.0f wordclient_words_per_s=%.0f vs_wordclient=%.2f "
+                "browser_bare_per_s=%.0f bare_vs_wordclient=%.2f\n",
+        Median(pageRates), Median(formRates), Median(ratios), Median(bareRates), Median(bareRatios));
     return 0;
 }

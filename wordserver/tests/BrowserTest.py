@@ -415,13 +415,35 @@ DIRECT_TESTS = (test_the_form, test_stop_after_three_and_the_answer_in_place_of_
 PROXIED_TESTS = (test_without_websocket_the_page_runs_the_word_stream_over_the_tunnel,)
 
 
+def run_a_bare_megabyte(page):
+    """The same megabyte through remoting.js from the page, with a call-back that does nothing: what
+    the browser's transport allows, the page's list and text aside. Gives words and seconds."""
+    page.driver.set_script_timeout(900)
+    words, milliseconds = page.driver.execute_async_script("""
+        const [text, done] = arguments;
+        import("/remoting.js").then(async ({ RemotingConnection, Value }) => {
+          const link = await RemotingConnection.open();
+          let words = 0;
+          const start = performance.now();
+          await link.call("TServerMethods.ReverseWordsInStream",
+                          [() => { ++words; return true; }, Value.stream(new TextEncoder().encode(text))]);
+          const milliseconds = performance.now() - start;
+          link.close();
+          done([words, milliseconds]);
+        });""", (page.verse * VERSE_COPIES).replace("\n", "\r\n"))
+    return words, milliseconds / 1000
+
+
 def bench(port):
-    """The megabyte run on the page of the server at port, once: prints words=N seconds=S."""
+    """The megabyte run on the page of the server at port, and the bare one: prints
+    words=N seconds=S bare_words=N bare_seconds=S."""
     profile = tempfile.mkdtemp(prefix="browser-bench-")
     driver = open_browser(profile)
     try:
-        words, seconds = run_a_megabyte(Page(driver, None, port))
-        print(f"words={words} seconds={seconds:.3f}")
+        page = Page(driver, None, port)
+        words, seconds = run_a_megabyte(page)
+        bare_words, bare_seconds = run_a_bare_megabyte(page)
+        print(f"words={words} seconds={seconds:.3f} bare_words={bare_words} bare_seconds={bare_seconds:.3f}")
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)

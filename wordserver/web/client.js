@@ -53,6 +53,7 @@ export function strToInt(text) {
 const list = new WordList(document.getElementById("list"));
 
 function show(text, isError) {
+  list.flush(); // every line of the run is in view before its message
   dialog.querySelector("p").textContent = text;
   dialog.classList.toggle("error", isError);
   dialog.showModal();
