@@ -1,18 +1,17 @@
 // Call-back round trips per second over the WebSocket transport, side by side with the TCP
 // transport of the same server in the same run: ReverseWordsInStream on one connection each,
 // the TCP one through the client commands, the WebSocket one through a native Beast client.
+#include "bench/TRoundRates.h"
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDBXCommand.h"
 #include "platform/remoting/TDBXConnection.h"
 #include "wordserver/ServerContainer.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 #include <cstdio>
-#include <map>
 #include <stdexcept>
 
 namespace {
@@ -76,24 +75,6 @@ private:
     const std::string FAnswer = protocol::TFrameWriter(TFrameKind::Answer).Bytes("true").Finish();
 };
 
-struct TRates : benchmark::BenchmarkReporter {
-    std::map<std::string, std::vector<double>> perSecond; // in the order of the rounds
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            perSecond[run.run_name.function_name].push_back(run.counters.at("items_per_second"));
-    }
-};
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -131,12 +112,9 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("ws", ws)->UseRealTime()->Iterations(3);
         benchmark::RegisterBenchmark("tcp", tcp)->UseRealTime()->Iterations(3);
     }
-    TRates rates;
+    bench::TRoundRates rates;
     benchmark::RunSpecifiedBenchmarks(&rates);
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < std::min(rates.perSecond["ws"].size(), rates.perSecond["tcp"].size()); ++i)
-        ratios.push_back(rates.perSecond["ws"][i] / rates.perSecond["tcp"][i]);
-    std::printf("ws: callbacks_per_s=%.0f tcp_callbacks_per_s=%.0f vs_tcp=%.2f\n",
-        Median(rates.perSecond["ws"]), Median(rates.perSecond["tcp"]), Median(ratios));
+    std::printf("ws: callbacks_per_s=%.0f tcp_callbacks_per_s=%.0f vs_tcp=%.2f\n", rates.MedianRate("ws"),
+        rates.MedianRate("tcp"), rates.MedianRatio("ws", "tcp"));
     return 0;
 }

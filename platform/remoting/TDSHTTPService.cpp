@@ -185,8 +185,9 @@ void TDSHTTPService::Tunnel(net::THTTPCall call) const
     request.host = std::string_view(req[http::field::host]);
     request.body = std::move(req.body());
     auto held = std::make_shared<net::THTTPCall>(std::move(call));
-    FTunnel->Handle(std::move(request),
-        [held = std::move(held)](TDSTunnelAnswer answer) { held->Answer(TunnelResponse(std::move(answer))); });
+    FTunnel->Handle(std::move(request), [held = std::move(held)](TDSTunnelAnswer answer) {
+        held->Answer(TunnelResponse(std::move(answer)));
+    });
 }
 
 void TDSHTTPService::Start()
@@ -213,7 +214,8 @@ void TDSHTTPService::Start()
         routes.Add(path, [this, &page = page](net::THTTPCall call) { AnswerPage(std::move(call), page); });
     routes.AddUpgrade(WebSocketPath, [this](net::THTTPCall call) { Upgrade(std::move(call)); });
     routes.Add(std::string(TDSTunnel::Path), [this](net::THTTPCall call) { Tunnel(std::move(call)); });
-    routes.AddPrefix(std::string(TDSTunnel::Path) + "/", [this](net::THTTPCall call) { Tunnel(std::move(call)); });
+    routes.AddPrefix(
+        std::string(TDSTunnel::Path) + "/", [this](net::THTTPCall call) { Tunnel(std::move(call)); });
     auto budget = std::make_unique<TBodyBudget>(FServer.Budget());
     net::THTTPSettings settings;
     settings.LogName = "http";

@@ -36,7 +36,9 @@ bool TDSSessionRunner::ServeOne(std::chrono::milliseconds wait) noexcept
         if (!frame)
             return false;
         served = true;
-        Serve(*frame);
+        // Written once the call has given its place among the server's calls back, so that a client
+        // that has its answer may always call again at once.
+        FChannel->WriteFrame(Serve(*frame));
     } catch (...) {
         const auto reply = TDSErrorReply::ForCurrentException("tcp");
         FLost = reply.effect == TDSErrorReply::TEffect::Lost;
@@ -52,7 +54,7 @@ void TDSSessionRunner::Finish() noexcept
     FChannel->Close(!FLost);
 }
 
-void TDSSessionRunner::Serve(const protocol::TFrame& frame)
+std::string TDSSessionRunner::Serve(const protocol::TFrame& frame)
 {
     // Beyond the server's limit of calls at once the request is refused, and the client may try
     // again on the same connection.
@@ -80,7 +82,7 @@ void TDSSessionRunner::Serve(const protocol::TFrame& frame)
     }
 }
 
-void TDSSessionRunner::Prepare(std::string_view text)
+std::string TDSSessionRunner::Prepare(std::string_view text)
 {
     auto ref = FServer.FindMethod(text);
     protocol::TFrameWriter writer(TFrameKind::Signature);
@@ -88,10 +90,10 @@ void TDSSessionRunner::Prepare(std::string_view text)
     for (auto kind : ref.method->params)
         writer.U8(static_cast<std::uint8_t>(kind));
     writer.U8(static_cast<std::uint8_t>(ref.method->result));
-    FChannel->WriteFrame(writer.Finish());
+    return writer.Finish();
 }
 
-void TDSSessionRunner::Call(std::string_view body)
+std::string TDSSessionRunner::Call(std::string_view body)
 {
     // The frame's bytes are only valid until the next read, and call-backs read: copy the
     // arguments out first.
@@ -111,7 +113,7 @@ void TDSSessionRunner::Call(std::string_view body)
     FChannel->ReleaseFrames(); // the frame's bytes are copied out
     auto result = FServer.Invoke(FSession, ref, args);
     args.clear();
-    FChannel->WriteFrame(TDSWireValues::ResultFrame(std::move(result)));
+    return TDSWireValues::ResultFrame(std::move(result));
 }
 
 void TDSSessionRunner::Reply(const TDSErrorReply& reply) noexcept

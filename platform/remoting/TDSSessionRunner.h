@@ -36,9 +36,10 @@ public:
 
 private:
     bool ServeOne(std::chrono::milliseconds wait) noexcept;
-    void Serve(const protocol::TFrame& frame);
-    void Prepare(std::string_view text);
-    void Call(std::string_view body);
+    // The frame that answers the request.
+    std::string Serve(const protocol::TFrame& frame);
+    std::string Prepare(std::string_view text);
+    std::string Call(std::string_view body);
     void Reply(const TDSErrorReply& reply) noexcept;
 
     TDSServer& FServer;

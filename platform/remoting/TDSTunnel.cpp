@@ -3,16 +3,20 @@
 #include "platform/net/TEventLoops.h"
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/TDSErrorReply.h"
+#include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSSessionSupervisor.h"
 #include "platform/remoting/TDSTunnelChannel.h"
 #include "platform/remoting/TDSTunnelSession.h"
 
+#include <algorithm>
 #include <array>
+#include <boost/asio/post.hpp>
 #include <boost/system/system_error.hpp>
 #include <cerrno>
 #include <charconv>
 #include <sys/random.h>
 #include <system_error>
+#include <vector>
 
 namespace remoting {
 
@@ -122,9 +126,11 @@ TDSTunnel::TDSTunnel(TDSServer& server)
 TDSTunnel::~TDSTunnel()
 {
     Stop();
-    // Every session has ended: what is still queued on the timer loop holds none of them.
+    // Every session has ended; the sweep's timer goes before the loop it waits on.
     if (FTimers)
         FTimers->Stop();
+    FSweep.reset();
+    FTimers.reset();
 }
 
 void TDSTunnel::Start()
@@ -134,7 +140,8 @@ void TDSTunnel::Start()
         return;
     try {
         if (!FTimers) {
-            FTimers = std::make_unique<net::TEventLoops>(1, "tunnel: timers");
+            FTimers = std::make_unique<net::TEventLoops>(1, "tunnel: long polls");
+            FSweep = std::make_unique<boost::asio::steady_timer>((*FTimers)[0]);
             FTimers->Start();
         }
     } catch (const boost::system::system_error& e) {
@@ -144,6 +151,38 @@ void TDSTunnel::Start()
         FSupervisor = std::make_unique<TDSSessionSupervisor>(FServer, "tunnel", false);
     FSupervisor->Start();
     FServing = true;
+    boost::asio::post((*FTimers)[0], [this] { Sweep(); });
+}
+
+// The long polls run out on a sweep over the sessions, not on a timer each: a step whose frame comes
+// in time, as nearly every one does, then costs no timer at all. A step is let go on the first sweep
+// after it has waited PollTimeout less one interval, so that none waits longer than PollTimeout.
+std::chrono::milliseconds TDSTunnel::SweepInterval() const
+{
+    return std::clamp(PollTimeout / 20, std::chrono::milliseconds(5), std::chrono::milliseconds(1000));
+}
+
+// On the timer loop, the only thread that touches FSweep.
+void TDSTunnel::Sweep()
+{
+    std::vector<std::shared_ptr<TDSTunnelSession>> sessions;
+    {
+        std::lock_guard lock(FLock);
+        if (!FServing)
+            return;
+        sessions.reserve(FSessions.size());
+        for (const auto& [key, session] : FSessions)
+            sessions.push_back(session);
+    }
+    const auto interval = SweepInterval();
+    const auto due = TDSTunnelSession::TClock::now() + interval;
+    for (const auto& session : sessions)
+        session->Sweep(due);
+    FSweep->expires_after(interval);
+    FSweep->async_wait([this](const boost::system::error_code& ec) {
+        if (!ec)
+            Sweep();
+    });
 }
 
 void TDSTunnel::Stop()
@@ -219,7 +258,7 @@ TDSTunnelAnswer TDSTunnel::Open()
         do
             id = RandomId();
         while (FSessions.contains(KeyOf(id)));
-        session = std::make_shared<TDSTunnelSession>(SecretOf(id), (*FTimers)[0], PollTimeout);
+        session = std::make_shared<TDSTunnelSession>(SecretOf(id), PollTimeout, FServer.Budget());
         const auto key = KeyOf(id);
         session->OnClose([this, key, raw = session.get()] { Forget(key, raw); });
         FSessions.emplace(key, session);

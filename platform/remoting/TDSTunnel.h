@@ -3,6 +3,7 @@
 #include "platform/remoting/TDSOriginPolicy.h"
 #include "platform/remoting/TDSTunnelAnswer.h"
 
+#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,7 @@ public:
     // The path the tunnel is served at, below the host's own prefix.
     static constexpr std::string_view Path = "/remoting/tunnel";
 
+    // The views are the host's, valid until the responder is called (Handle looks at them before).
     struct TRequest {
         std::string_view method; // "POST", "DELETE", ...
         std::string_view path; // what follows Path: "" to open, "/<id>" for a session
@@ -77,12 +79,15 @@ private:
     TDSTunnelAnswer Open();
     std::shared_ptr<TDSTunnelSession> Find(std::string_view id) const;
     void Forget(TKey key, const TDSTunnelSession* session);
+    std::chrono::milliseconds SweepInterval() const;
+    void Sweep();
 
     TDSServer& FServer;
     mutable std::mutex FLock;
     bool FServing { false };
     std::unordered_map<TKey, std::shared_ptr<TDSTunnelSession>> FSessions;
-    std::unique_ptr<net::TEventLoops> FTimers; // the long polls' timers
+    std::unique_ptr<net::TEventLoops> FTimers; // runs the sweep of the long polls
+    std::unique_ptr<boost::asio::steady_timer> FSweep;
     std::unique_ptr<TDSSessionSupervisor> FSupervisor;
 };
 

@@ -2,9 +2,11 @@
 
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/Protocol.h"
+#include "platform/remoting/TDSByteBudget.h"
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,17 @@ std::optional<std::string> NotOneFrame(std::string_view body)
         return std::nullopt;
     return "The body of a step must be one whole frame: its length field says " + std::to_string(length)
         + " bytes follow, but " + std::to_string(follow) + " do";
+}
+
+constexpr std::chrono::microseconds SpinTime { 50 };
+
+void Relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
 }
 
 } // namespace
@@ -54,11 +67,31 @@ struct TDSTunnelSession::TOut {
 };
 
 TDSTunnelSession::TDSTunnelSession(
-    const TSecret& secret, boost::asio::io_context& timers, std::chrono::milliseconds pollTimeout)
+    const TSecret& secret, std::chrono::milliseconds pollTimeout, TDSByteBudget& budget)
     : FSecret(secret)
     , FPollTimeout(pollTimeout)
-    , FPoll(timers)
+    , FBudget(budget)
 { }
+
+TDSTunnelSession::~TDSTunnelSession()
+{
+    Keep(std::nullopt);
+}
+
+// A large kept answer counts against the server's budget for as long as it is kept, as a large
+// answer on its way does: sessions that keep their last results cannot hold memory without bound,
+// and the memory goes back to the system once the last of them is dropped.
+void TDSTunnelSession::Keep(std::optional<std::string> frame)
+{
+    const auto dropped = std::exchange(FKeptBytes, 0);
+    FAnswer = std::move(frame);
+    if (dropped > 0)
+        FBudget.Give(dropped);
+    if (FAnswer && FAnswer->size() > TDSByteBudget::SmallFrameSize) {
+        FKeptBytes = FAnswer->size();
+        FBudget.Take(FKeptBytes);
+    }
+}
 
 bool TDSTunnelSession::Matches(const TSecret& secret) const noexcept
 {
@@ -79,6 +112,7 @@ void TDSTunnelSession::Step(
     std::optional<std::uint64_t> sequence, std::string body, TDSTunnelResponder responder)
 {
     TOut out;
+    bool arrived = false;
     {
         std::lock_guard lock(FLock);
         if (FEnded) {
@@ -92,9 +126,10 @@ void TDSTunnelSession::Step(
                 out.Add(std::move(responder), TDSTunnelAnswer::Error(400, *why));
             } else {
                 FLast = *sequence;
-                FAnswer.reset();
+                Keep(std::nullopt);
                 FInbox = std::move(body);
-                FArrived.notify_one();
+                FFrameHere.store(true, std::memory_order_release);
+                arrived = true;
                 Wake({});
                 Park(std::move(responder), out);
             }
@@ -111,6 +146,9 @@ void TDSTunnelSession::Step(
                         + std::to_string(Expected())));
         }
     }
+    // The runner, woken after the lock is let go, need not wait for it at once.
+    if (arrived)
+        FArrived.notify_one();
     out.Send();
 }
 
@@ -121,22 +159,15 @@ void TDSTunnelSession::Park(TDSTunnelResponder responder, TOut& out)
     if (FWaiting)
         out.Add(std::exchange(FWaiting, nullptr), TDSTunnelAnswer::NoFrame(FLast));
     FWaiting = std::move(responder);
-    const auto ticket = ++FTicket;
-    FPoll.expires_after(FPollTimeout);
-    FPoll.async_wait([weak = weak_from_this(), ticket](const boost::system::error_code& ec) {
-        if (ec)
-            return;
-        if (auto self = weak.lock())
-            self->PollRanOut(ticket);
-    });
+    FWaitingUntil = TClock::now() + FPollTimeout;
 }
 
-void TDSTunnelSession::PollRanOut(unsigned ticket)
+void TDSTunnelSession::Sweep(TClock::time_point now)
 {
     TOut out;
     {
         std::lock_guard lock(FLock);
-        if (ticket != FTicket || !FWaiting)
+        if (!FWaiting || now < FWaitingUntil)
             return;
         out.Add(std::exchange(FWaiting, nullptr), TDSTunnelAnswer::NoFrame(FLast));
     }
@@ -150,12 +181,9 @@ void TDSTunnelSession::PutFrame(const std::string& frame, bool last)
         std::lock_guard lock(FLock);
         if (FEnded)
             return;
-        FAnswer = frame;
-        if (FWaiting) {
-            ++FTicket;
-            FPoll.cancel();
+        Keep(frame);
+        if (FWaiting)
             out.Add(std::exchange(FWaiting, nullptr), TDSTunnelAnswer::Frame(FLast, frame));
-        }
         if (last)
             EndLocked(out);
     }
@@ -164,6 +192,12 @@ void TDSTunnelSession::PutFrame(const std::string& frame, bool last)
 
 std::optional<std::string> TDSTunnelSession::TakeFrame(std::chrono::milliseconds wait)
 {
+    // The next frame of a busy client (a call-back's answer, the next call) comes within tens of
+    // microseconds, from the host's thread: a moment's spin catches it without the sleep and wake-up
+    // that would otherwise cost more than the whole exchange. An idle client costs the moment once.
+    const auto spinUntil = TClock::now() + SpinTime;
+    while (!FFrameHere.load(std::memory_order_acquire) && TClock::now() < spinUntil)
+        Relax();
     std::unique_lock lock(FLock);
     const auto here = [this] { return FInbox || FEnded; };
     if (wait.count() > 0)
@@ -176,6 +210,7 @@ std::optional<std::string> TDSTunnelSession::TakeFrame(std::chrono::milliseconds
         return std::nullopt;
     auto frame = std::move(*FInbox);
     FInbox.reset();
+    FFrameHere.store(false, std::memory_order_relaxed);
     return frame;
 }
 
@@ -208,13 +243,10 @@ void TDSTunnelSession::EndLocked(TOut& out)
 {
     FEnded = true;
     FInbox.reset();
-    FAnswer.reset();
+    Keep(std::nullopt);
     FArrived.notify_all();
-    if (FWaiting) {
-        ++FTicket;
-        FPoll.cancel();
+    if (FWaiting)
         out.Add(std::exchange(FWaiting, nullptr), TDSTunnelAnswer::NoFrame(FLast));
-    }
     Wake(boost::asio::error::operation_aborted);
 }
 

@@ -3,8 +3,8 @@
 #include "platform/remoting/TDSTunnelAnswer.h"
 
 #include <array>
+#include <atomic>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/system/error_code.hpp>
 #include <chrono>
 #include <condition_variable>
@@ -17,20 +17,23 @@
 
 namespace remoting {
 
+class TDSByteBudget;
+
 // One session of the HTTP tunnel, between the steps that hosts hand in and the session runner that
 // serves it (through TDSTunnelChannel): it keeps the sequence rule, the frame that answers the last
 // number, the step that waits for it (the long poll, with its timer) and the client frame the runner
 // has not taken yet. The protocol is lockstep, so there is at most one of each. Thread-safe: steps
-// come on the hosts' threads, frames go out on a call thread, polls run out on the tunnel's timer
-// loop.
+// come on the hosts' threads, frames go out on a call thread, polls run out on the tunnel's sweep.
 class TDSTunnelSession : public std::enable_shared_from_this<TDSTunnelSession> {
 public:
     using TSecret = std::array<unsigned char, 16>;
     using TReady = std::function<void(const boost::system::error_code&)>;
 
-    // `timers` runs the long polls' timers; it outlives the session.
-    TDSTunnelSession(
-        const TSecret& secret, boost::asio::io_context& timers, std::chrono::milliseconds pollTimeout);
+    using TClock = std::chrono::steady_clock;
+
+    // Large answers kept for a step asked again count against `budget`, which outlives the session.
+    TDSTunnelSession(const TSecret& secret, std::chrono::milliseconds pollTimeout, TDSByteBudget& budget);
+    ~TDSTunnelSession();
     TDSTunnelSession(const TDSTunnelSession&) = delete;
     TDSTunnelSession& operator=(const TDSTunnelSession&) = delete;
 
@@ -45,6 +48,9 @@ public:
     // to end too. `onEnd` is not called: whoever ends it knows.
     void End() noexcept;
     bool Ended() const;
+    // The long poll: a step that has waited PollTimeout by `now` is answered with no frame. Called
+    // now and then (see TDSTunnel), so that a step whose frame comes in time costs no timer at all.
+    void Sweep(TClock::time_point now);
     // Called once when the runner's channel closes (the session is over for good).
     void OnClose(std::function<void()> onClose) { FOnClose = std::move(onClose); }
 
@@ -67,7 +73,7 @@ private:
 
     std::uint64_t Expected() const;
     void Park(TDSTunnelResponder responder, TOut& out);
-    void PollRanOut(unsigned ticket);
+    void Keep(std::optional<std::string> frame);
     void EndLocked(TOut& out);
     void Wake(const boost::system::error_code& ec);
 
@@ -75,15 +81,17 @@ private:
     const std::chrono::milliseconds FPollTimeout;
     mutable std::mutex FLock;
     std::condition_variable FArrived;
-    boost::asio::steady_timer FPoll;
     std::uint64_t FLast { 0 }; // the last number accepted
     std::optional<std::string> FAnswer; // the server frame that answers it, once made
+    std::size_t FKeptBytes { 0 }; // of FAnswer, taken from the budget
+    TDSByteBudget& FBudget;
     std::optional<std::string> FInbox; // the client frame of FLast, not yet taken
     TDSTunnelResponder FWaiting; // the step that waits for FAnswer
-    unsigned FTicket { 0 }; // of the waiting step: a poll timer of an earlier one does nothing
+    TClock::time_point FWaitingUntil; // when its long poll runs out
     TReady FReady; // the idle runner's wait
     boost::asio::io_context* FReadyLoop { nullptr };
     bool FEnded { false };
+    std::atomic<bool> FFrameHere { false }; // FInbox holds a frame: for a moment's spin before a sleep
     std::function<void()> FOnClose;
 };
 

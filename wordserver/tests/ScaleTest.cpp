@@ -69,7 +69,8 @@ std::string ReadReversed(tcp::socket& socket)
     if (ec)
         return "(" + ec.message() + ")";
     const auto* p = reinterpret_cast<const unsigned char*>(frame.data());
-    const std::size_t length = std::size_t { p[0] } << 24 | std::size_t { p[1] } << 16 | std::size_t { p[2] } << 8 | p[3];
+    const std::size_t length
+        = std::size_t { p[0] } << 24 | std::size_t { p[1] } << 16 | std::size_t { p[2] } << 8 | p[3];
     frame.resize(4 + length);
     boost::asio::read(socket, boost::asio::buffer(frame.data() + 4, length), ec);
     return ec || static_cast<TFrameKind>(frame[4]) != TFrameKind::Result ? "(no result)" : frame.substr(10);

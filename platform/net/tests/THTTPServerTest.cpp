@@ -111,7 +111,8 @@ TEST_F(THTTPServerTest, AnAnswerFromAnotherThreadLeavesNothingOfTheConnectionThe
         client.Send("GET /later HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         EXPECT_NE(client.ReadToEnd().find("\r\n\r\nlater"), std::string::npos);
     }
-    EXPECT_TRUE(emptied);
+    // The thread notes it after the answer went: the client may have read it before.
+    EXPECT_TRUE(Eventually([&] { return emptied.load(); }));
     // The connection ends on its loop, while the thread still runs: the loop serves on meanwhile.
     EXPECT_TRUE(Eventually([&] { return Connections() == 0; }));
     EXPECT_NE(TLoopbackClient::Exchange(Port(), "GET /echo HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")

@@ -147,19 +147,20 @@ TEST_F(TunnelTest, MemoryGoesBackAfterTunnelSessionsEnd)
     };
     TTunnelClient warm(HTTP.BoundPort());
     EXPECT_EQ(ResultOf(warm.Step(warm.Open(), 1, StringCall("Reverse", "warm"))), "mraw");
+    const auto large = StringCall("Reverse", std::string(16 << 20, 'r'));
     std::this_thread::sleep_for(100ms);
     const auto idle = resident();
-    const auto large = StringCall("Reverse", std::string(16 << 20, 'r'));
     std::vector<std::unique_ptr<TTunnelClient>> clients;
     std::vector<std::string> ids;
     for (int i = 0; i < 4; ++i) {
         clients.push_back(std::make_unique<TTunnelClient>(HTTP.BoundPort()));
         ids.push_back(clients.back()->Open());
-        EXPECT_EQ(clients.back()->Step(ids.back(), 1, large).body.size(), large.size() - 6);
+        EXPECT_EQ(clients.back()->Step(ids.back(), 1, large).body.size(), 10u + (16 << 20));
     }
     const auto peak = resident();
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(clients[i]->Send("DELETE", "/" + ids[i]).status, 204u);
+    clients.clear(); // what the clients read is this process's too
     const auto allowed = idle + idle / 10 + 10 * 1024 * 1024;
     EXPECT_TRUE(Eventually([&] { return resident() <= allowed; }, 5s))
         << "idle " << idle << ", peak " << peak << ", now " << resident() << " bytes";
