@@ -1,14 +1,19 @@
 """The browser client of wordserver, in headless Chromium driven over WebDriver: the page at / of
 the HTTP port, its call-backs over WebSocket, the stop rule, a bad stop value, a long run and a
-server lost in the middle of one. Usage: BrowserTest.py <wordserver program>"""
+server lost in the middle of one; and behind a proxy that carries no WebSocket, the same page over
+the HTTP tunnel. Usage: BrowserTest.py <wordserver program> [test names]"""
 
+import http.client
+import http.server
 import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 
@@ -55,6 +60,80 @@ class Server:
         self.kill()
 
 
+class NoWebSocketProxy:
+    """A reverse proxy in front of the server that passes plain HTTP requests and answers but no
+    WebSocket: it refuses every upgrade with 502, as many proxies do."""
+
+    HOP_BY_HOP = {"connection", "keep-alive", "upgrade", "transfer-encoding", "content-length", "date", "server"}
+
+    def __init__(self, upstream_port):
+        self.refused_upgrades = 0
+        proxy = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+            upstream = None  # one upstream connection per client connection, as proxies keep them
+
+            def setup(self):
+                super().setup()
+                # An answer's head and body are two writes: without this, each waits for an ack.
+                self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                if self.headers.get("Upgrade"):
+                    proxy.refused_upgrades += 1
+                    self.send_response(502)
+                    self.send_header("Content-Length", "0")
+                    self.send_header("Connection", "close")
+                    self.end_headers()
+                    self.close_connection = True
+                    return
+                body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+                headers = {k: v for k, v in self.headers.items() if k.lower() not in proxy.HOP_BY_HOP}
+                headers["Content-Length"] = str(len(body))
+                if self.upstream is None:
+                    self.upstream = http.client.HTTPConnection("127.0.0.1", upstream_port, timeout=60)
+                try:
+                    self.upstream.request(self.command, self.path, body=body, headers=headers)
+                    answer = self.upstream.getresponse()
+                    data = answer.read()
+                except (OSError, http.client.HTTPException):
+                    self.upstream.close()
+                    self.send_response(502)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                self.send_response(answer.status)
+                for name, value in answer.getheaders():
+                    if name.lower() not in proxy.HOP_BY_HOP:
+                        self.send_header(name, value)
+                if answer.status not in (204, 304):
+                    self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            do_POST = do_DELETE = do_GET
+
+        class Listener(http.server.ThreadingHTTPServer):
+            daemon_threads = True
+
+            def handle_error(self, request, client_address):
+                if not isinstance(sys.exc_info()[1], OSError):  # a browser that hangs up is no error
+                    super().handle_error(request, client_address)
+
+        self.server = Listener(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
 def open_browser(profile):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "chromium"
@@ -68,10 +147,12 @@ def open_browser(profile):
 
 
 class Page:
-    def __init__(self, driver, port):
+    def __init__(self, driver, server, port=None):
         self.driver = driver
-        driver.get(f"http://127.0.0.1:{port}/")
+        self.server = server
+        driver.get(f"http://127.0.0.1:{port or server.port}/")
         self.wait(lambda: self.js("return document.readyState") == "complete")
+        self.verse = self.memo()
         # Counts the WebSocket connections the page opens.
         self.js("""window.opened = 0; const Base = window.WebSocket;
                    window.WebSocket = class extends Base {
@@ -83,6 +164,14 @@ class Page:
     def wait(self, condition, timeout=60, what="the page"):
         WebDriverWait(self.driver, timeout, poll_frequency=0.02).until(
             lambda _: condition(), message=f"waiting for {what}")
+
+    def next_frame(self):
+        """Until the list has drawn what it was told before this."""
+        self.driver.execute_async_script(
+            "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));")
+
+    def transport(self):
+        return self.driver.find_element(By.ID, "transport").text
 
     def memo(self):
         return self.js("return document.getElementById('memo').value")
@@ -125,9 +214,9 @@ class Page:
         rows = self.rendered_rows()
         return rows[0] if rows else None
 
-    def message(self):
+    def message(self, timeout=120):
         """The text of the message box once it shows; closes it."""
-        self.wait(lambda: self.js("return document.getElementById('message').open"), 120, "the message box")
+        self.wait(lambda: self.js("return document.getElementById('message').open"), timeout, "the message box")
         text = self.driver.find_element(By.CSS_SELECTOR, "#message p").text
         self.driver.find_element(By.CSS_SELECTOR, "#message button").click()
         return text
@@ -155,9 +244,11 @@ def test_the_form(page):
 
 def test_stop_after_three_and_the_answer_in_place_of_the_text(page):
     verse = page.memo()
+    check(page.transport() == "Not connected yet", "transport " + page.transport())
     page.set_stop_after("3")
     page.click()
     check(page.message() == "Count: 3", "count")
+    check(page.transport() == "Connected over WebSocket", "transport " + page.transport())
     check(page.lines() == 3, f"{page.lines()} lines")
     check(page.top_row() == FIRST_LINE, f"first line {page.top_row()!r}")
     check(page.rendered_rows()[2] == 'Original: "a", Reverse: "a"', f"third line {page.rendered_rows()}")
@@ -176,17 +267,17 @@ def test_zero_or_less_never_stops_and_a_second_click_sends_the_answer_back(page)
     check(page.memo() == verse, "reversed twice, the text is back: " + page.memo()[:80])
 
 
-def test_a_non_number_is_refused_before_anything_is_sent(page):
-    verse = page.memo()
-    before = page.lines()
-    opened = page.js("return window.opened")
+def test_a_non_number_is_refused_and_the_list_is_cleared(page):
     for text in ("abc", "12x", "", "99999999999"):
+        page.fresh_list()
+        verse = page.memo()
         page.set_stop_after(text)
         page.click()
         message = page.message()
         check(message == f"'{text}' is not a valid integer value", "message " + message)
-    check(page.js("return window.opened") == opened, "a connection was opened")
-    check(page.memo() == verse and page.lines() == before, "text or list changed")
+        check(page.memo() == verse, "the text changed")
+        page.next_frame()
+        check(page.lines() == 0 and page.rendered_rows() == [], f"the last run's lines stay: {page.rendered_rows()}")
 
 
 def test_the_live_list_of_a_long_run(page):
@@ -207,6 +298,32 @@ def test_the_live_list_of_a_long_run(page):
     check(page.lines() == words, f"{page.lines()} lines")
     check(page.memo().startswith("0w 1w 2w "), "answer " + page.memo()[:40])
     check(page.top_row() == 'Original: "w0", Reverse: "0w"', "first row")
+
+
+# A megabyte of text: the sample verse again and again. The desktop client's benchmark sends the same.
+VERSE_COPIES = 163
+
+
+def run_a_megabyte(page):
+    """One run of the whole megabyte, no stop; gives the number of words and the seconds it took."""
+    page.set_memo(page.verse * VERSE_COPIES)
+    page.set_stop_after("0")
+    start = time.monotonic()
+    page.click()
+    message = page.message(timeout=900)
+    seconds = time.monotonic() - start
+    match = re.fullmatch(r"Count: (\d+)", message)
+    check(match, "message " + message)
+    return int(match.group(1)), seconds
+
+
+def test_a_megabyte_text_runs_whole(page):
+    words, seconds = run_a_megabyte(page)
+    print(f"     a megabyte: {words} words in {seconds:.1f} s")
+    check(words > 150000 and page.lines() == words, f"{words} words, {page.lines()} lines")
+    check(page.top_row() == FIRST_LINE, "first row")
+    answer = page.memo()
+    check(len(answer) == len(page.verse) * VERSE_COPIES and answer.startswith("  ecnO nopu a "), "answer " + answer[:40])
 
 
 def test_the_list_draws_only_the_rows_in_view_of_100000(page):
@@ -230,48 +347,132 @@ def test_the_list_draws_only_the_rows_in_view_of_100000(page):
     check(0 < len(in_middle) < 30 and in_middle[0] == "line 50000", f"rows in the middle {in_middle[:3]}")
 
 
-def test_a_lost_connection_shows_an_error_and_leaves_the_text(page, server):
+def test_a_lost_connection_shows_an_error_and_leaves_the_text(page):
     text = many_words("x", 20000)
     page.fresh_list()
     page.set_memo(text)
     page.set_stop_after("0")
     page.click()
     page.wait_for_lines(100)
-    server.kill()
+    page.server.kill()
     message = page.message()
     check("lost" in message, "message " + message)
     check(page.memo() == text, "the text changed")
     check(page.lines() > 100, "the lines so far are gone")
     check(not page.js("return document.getElementById('reverse').disabled"), "the button stays disabled")
+    lines = page.lines()
+    page.click()  # a server out of reach leaves the list as it was
+    message = page.message()
+    check("connect" in message, "message " + message)
+    page.next_frame()
+    check(page.lines() == lines and page.memo() == text, "list or text changed")
+
+
+def test_without_websocket_the_page_runs_the_word_stream_over_the_tunnel(page):
+    words = 3000
+    check(page.transport() == "Not connected yet", "transport " + page.transport())
+    page.set_memo(many_words("t", words))
+    page.set_stop_after("0")
+    page.click()
+    page.wait_for_lines(100)
+    check(page.transport() == "Connected over HTTP tunnel", "transport " + page.transport())
+    check(page.message() == f"Count: {words}", "count")
+    check(page.lines() == words, f"{page.lines()} lines")
+    check(page.memo().startswith("0t 1t 2t "), "answer " + page.memo()[:40])
+    check(page.top_row() == 'Original: "t0", Reverse: "0t"', "first row")
+    check(page.proxy.refused_upgrades >= 1, "the page never asked for a WebSocket")
+    # The stop rule: the second call-back answers false, and the text from that word on comes back
+    # as it was.
+    page.set_memo("ab cd ef gh")
+    page.set_stop_after("2")
+    page.click()
+    check(page.message() == "Count: 2" and page.lines() == 2, f"stopped at {page.lines()} lines")
+    check(page.memo() == "ba cd ef gh", "answer " + page.memo())
+
+
+def run_tests(tests, page, only):
+    failures = 0
+    for test in tests:
+        if only and test.__name__ not in only:
+            continue
+        try:
+            test(page)
+            print("ok  ", test.__name__, flush=True)
+        except Exception:
+            failures += 1
+            print("FAIL", test.__name__, flush=True)
+            traceback.print_exc()
+    return failures
+
+
+# In this order: the first sees the page as loaded, the last kills its server.
+DIRECT_TESTS = (test_the_form, test_stop_after_three_and_the_answer_in_place_of_the_text,
+                test_zero_or_less_never_stops_and_a_second_click_sends_the_answer_back,
+                test_a_non_number_is_refused_and_the_list_is_cleared,
+                test_the_live_list_of_a_long_run, test_a_megabyte_text_runs_whole,
+                test_the_list_draws_only_the_rows_in_view_of_100000,
+                test_a_lost_connection_shows_an_error_and_leaves_the_text)
+PROXIED_TESTS = (test_without_websocket_the_page_runs_the_word_stream_over_the_tunnel,)
+
+
+def run_a_bare_megabyte(page):
+    """The same megabyte through remoting.js from the page, with a call-back that does nothing: what
+    the browser's transport allows, the page's list and text aside. Gives words and seconds."""
+    page.driver.set_script_timeout(900)
+    words, milliseconds = page.driver.execute_async_script("""
+        const [text, done] = arguments;
+        import("/remoting.js").then(async ({ RemotingConnection, Value }) => {
+          const link = await RemotingConnection.open();
+          let words = 0;
+          const start = performance.now();
+          await link.call("TServerMethods.ReverseWordsInStream",
+                          [() => { ++words; return true; }, Value.stream(new TextEncoder().encode(text))]);
+          const milliseconds = performance.now() - start;
+          link.close();
+          done([words, milliseconds]);
+        });""", (page.verse * VERSE_COPIES).replace("\n", "\r\n"))
+    return words, milliseconds / 1000
+
+
+def bench(port):
+    """The megabyte run on the page of the server at port, and the bare one: prints
+    words=N seconds=S bare_words=N bare_seconds=S."""
+    profile = tempfile.mkdtemp(prefix="browser-bench-")
+    driver = open_browser(profile)
+    try:
+        page = Page(driver, None, port)
+        words, seconds = run_a_megabyte(page)
+        bare_words, bare_seconds = run_a_bare_megabyte(page)
+        print(f"words={words} seconds={seconds:.3f} bare_words={bare_words} bare_seconds={bare_seconds:.3f}")
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+    return 0
 
 
 def main():
-    program = sys.argv[1]
+    """BrowserTest.py <wordserver program> [test names]: all tests, or those named.
+    BrowserTest.py --bench <HTTP port>: the megabyte run against a server already running."""
+    if sys.argv[1] == "--bench":
+        return bench(int(sys.argv[2]))
+    program, only = sys.argv[1], set(sys.argv[2:])
     profile = tempfile.mkdtemp(prefix="browser-test-")
-    server = Server(program)
-    driver = None
+    servers, proxy, driver = [Server(program), Server(program)], None, None
     failures = 0
     try:
         driver = open_browser(profile)
-        page = Page(driver, server.port)
-        for test in (test_the_form, test_stop_after_three_and_the_answer_in_place_of_the_text,
-                     test_zero_or_less_never_stops_and_a_second_click_sends_the_answer_back,
-                     test_a_non_number_is_refused_before_anything_is_sent, test_the_live_list_of_a_long_run,
-                     test_the_list_draws_only_the_rows_in_view_of_100000,
-                     lambda page: test_a_lost_connection_shows_an_error_and_leaves_the_text(page, server)):
-            name = getattr(test, "__name__", "test")
-            name = "test_a_lost_connection_shows_an_error_and_leaves_the_text" if name == "<lambda>" else name
-            try:
-                test(page)
-                print("ok  ", name)
-            except Exception:
-                failures += 1
-                print("FAIL", name)
-                traceback.print_exc()
+        failures += run_tests(DIRECT_TESTS, Page(driver, servers[0]), only)
+        proxy = NoWebSocketProxy(servers[1].port)
+        page = Page(driver, servers[1], proxy.port)
+        page.proxy = proxy
+        failures += run_tests(PROXIED_TESTS, page, only)
     finally:
         if driver:
             driver.quit()
-        server.stop()
+        if proxy:
+            proxy.stop()
+        for server in servers:
+            server.stop()
         shutil.rmtree(profile, ignore_errors=True)
     return 1 if failures else 0
 

@@ -7,6 +7,7 @@ const memo = document.getElementById("memo");
 const edit = document.getElementById("stopAfter");
 const button = document.getElementById("reverse");
 const dialog = document.getElementById("message");
+const transport = document.getElementById("transport");
 
 // The system's 8-bit code page (Windows-1252): 0x80..0x9F differ from Latin-1.
 const highControls = [
@@ -52,6 +53,7 @@ export function strToInt(text) {
 const list = new WordList(document.getElementById("list"));
 
 function show(text, isError) {
+  list.flush(); // every line of the run is in view before its message
   dialog.querySelector("p").textContent = text;
   dialog.classList.toggle("error", isError);
   dialog.showModal();
@@ -62,12 +64,15 @@ function plain(value) {
 }
 
 async function reverseStrings() {
-  const stopAfter = strToInt(edit.value); // a non-number stops here, before anything is sent
-  const request = ansiBytes(memo.value.replaceAll("\n", "\r\n"));
-  let count = 0;
-  const link = await RemotingConnection.open(RemotingConnection.defaultUrl());
+  // In the desktop form's order: a server out of reach leaves the list as it was, a stop value that
+  // is not a number leaves it empty, and nothing is sent.
+  const link = await RemotingConnection.open();
+  transport.textContent = `Connected over ${link.transport}`;
   try {
     list.clear();
+    const stopAfter = strToInt(edit.value);
+    const request = ansiBytes(memo.value.replaceAll("\n", "\r\n"));
+    let count = 0;
     const answer = await link.call("TServerMethods.ReverseWordsInStream", [
       (args) => {
         if (args === null || typeof args !== "object" || Array.isArray(args))

@@ -1,7 +1,9 @@
-// The remoting protocol over WebSocket, for any page: frames as the protocol page describes them,
-// one frame per binary message, and calls whose call-backs are plain functions.
+// The remoting protocol for any page: frames as the protocol page describes them, over WebSocket
+// (one frame per binary message) or, where a proxy carries no WebSocket, over the HTTP tunnel (one
+// frame per request and per answer), and calls whose call-backs are plain functions.
 //
-//   const link = await RemotingConnection.open(RemotingConnection.defaultUrl());
+//   const link = await RemotingConnection.open();   // WebSocket, else the tunnel
+//   link.transport                                  // "WebSocket" or "HTTP tunnel"
 //   const text = await link.call("TServerMethods.ReverseString", [Value.string("abc")]);
 //   const out = await link.call("TServerMethods.ReverseWordsInStream",
 //                               [(arg) => true, Value.stream(bytes)]);
@@ -144,35 +146,157 @@ function readError(body) {
   return new RemotingError(decodeString(body.subarray(2, 2 + length)), decodeString(body.subarray(2 + length)));
 }
 
-// One WebSocket connection to the server, with its own session. Calls go one at a time.
-export class RemotingConnection {
-  static defaultUrl(path = "/remoting/ws") {
-    return (location.protocol === "https:" ? "wss://" : "ws://") + location.host + path;
-  }
+const connectionLost = () => new RemotingError("EConnectionLost", "Connection to the server lost");
 
+// A transport carries whole frames: send(frame); onFrame(buffer) for each frame from the server and
+// onLost(error) once, when the connection is gone; close() ends it without onLost.
+class WebSocketTransport {
   static open(url) {
     return new Promise((resolve, reject) => {
       const socket = new WebSocket(url);
       socket.binaryType = "arraybuffer";
-      socket.onopen = () => resolve(new RemotingConnection(socket));
+      socket.onopen = () => resolve(new WebSocketTransport(socket));
       socket.onerror = () => reject(new RemotingError("EConnectionLost", `Could not connect to ${url}`));
     });
   }
 
   constructor(socket) {
+    this.name = "WebSocket";
     this.socket = socket;
-    this.pending = null; // { resolve, reject, callbacks }
     socket.onmessage = (event) => this.onFrame(event.data);
-    socket.onclose = () => this.fail(new RemotingError("EConnectionLost", "Connection to the server lost"));
+    socket.onclose = () => this.onLost(connectionLost());
     socket.onerror = null;
   }
+
+  get isOpen() { return this.socket.readyState === WebSocket.OPEN; }
+  send(frame) { this.socket.send(frame); }
+  close() {
+    this.socket.onclose = null;
+    this.socket.close();
+  }
+}
+
+// A request that fails on the way (no answer at all) is sent again this often, with the same
+// sequence number, so that the server runs nothing twice; then the connection counts as lost.
+const TunnelResends = 3;
+const TunnelResendPause = 200; // milliseconds, times the attempt
+
+async function refusal(answer) {
+  let text = `The server refused the tunnel request with status ${answer.status}`;
+  try {
+    const body = await answer.json();
+    if (typeof body?.error === "string") text = body.error;
+  } catch {
+    // not the JSON of a refusal: the status says it
+  }
+  return new RemotingError("ETunnelRefused", text);
+}
+
+// The tunnel: a session opened with one request, then each client frame posted with the next
+// sequence number; the answer holds the server's next frame, or nothing yet (204), when the same
+// number is asked again.
+class TunnelTransport {
+  static async open(url) {
+    let answer;
+    try {
+      answer = await fetch(url, { method: "POST", cache: "no-store" });
+    } catch {
+      throw new RemotingError("EConnectionLost", `Could not connect to ${url}`);
+    }
+    if (answer.status !== 201) throw await refusal(answer);
+    const { session } = await answer.json();
+    return new TunnelTransport(`${url}/${session}`);
+  }
+
+  constructor(url) {
+    this.name = "HTTP tunnel";
+    this.url = url;
+    this.sequence = 0;
+    this.open = true;
+  }
+
+  get isOpen() { return this.open; }
+
+  send(frame) {
+    this.step(++this.sequence, frame).then(
+      (data) => this.open && this.onFrame(data),
+      (error) => this.lose(error));
+  }
+
+  async step(sequence, frame) {
+    let body = frame;
+    for (let failures = 0; this.open;) {
+      let answer;
+      try {
+        answer = await fetch(this.url, {
+          method: "POST",
+          cache: "no-store",
+          headers: { "Content-Type": "application/octet-stream", "Remoting-Sequence": String(sequence) },
+          body,
+        });
+      } catch {
+        if (++failures > TunnelResends) throw connectionLost();
+        await new Promise((done) => setTimeout(done, TunnelResendPause * failures));
+        continue;
+      }
+      failures = 0;
+      if (answer.status === 200) return answer.arrayBuffer();
+      if (answer.status !== 204) throw await refusal(answer);
+      body = new Uint8Array(0); // the server holds the frame: asking again needs none
+    }
+    throw connectionLost();
+  }
+
+  lose(error) {
+    if (!this.open) return;
+    this.open = false;
+    this.onLost(error);
+  }
+
+  close() {
+    if (!this.open) return;
+    this.open = false;
+    fetch(this.url, { method: "DELETE", cache: "no-store", keepalive: true }).catch(() => {});
+  }
+}
+
+// One connection to the server, with its own session. Calls go one at a time.
+export class RemotingConnection {
+  static defaultUrl(path = "/remoting/ws") {
+    return (location.protocol === "https:" ? "wss://" : "ws://") + location.host + path;
+  }
+
+  static defaultTunnelUrl(path = "/remoting/tunnel") {
+    return location.origin + path;
+  }
+
+  // Over WebSocket at webSocketUrl; where that cannot be opened (a proxy that drops the upgrade),
+  // over the tunnel at tunnelUrl. Pass tunnelUrl null for WebSocket only.
+  static async open(webSocketUrl = RemotingConnection.defaultUrl(),
+                    tunnelUrl = RemotingConnection.defaultTunnelUrl()) {
+    try {
+      return new RemotingConnection(await WebSocketTransport.open(webSocketUrl));
+    } catch (e) {
+      if (!tunnelUrl) throw e;
+    }
+    return new RemotingConnection(await TunnelTransport.open(tunnelUrl));
+  }
+
+  constructor(transport) {
+    this.link = transport;
+    this.pending = null; // { resolve, reject, callbacks }
+    transport.onFrame = (data) => this.onFrame(data);
+    transport.onLost = (error) => this.fail(error);
+  }
+
+  // "WebSocket" or "HTTP tunnel"
+  get transport() { return this.link.name; }
 
   // Calls a method: each argument a Value, or a function for a call-back parameter, which gets
   // the server's JSON argument and gives the answer (or throws, and the server gets the error).
   call(method, args) {
     if (this.pending) return Promise.reject(new RemotingError("EInvalidOperation", "A call is in progress"));
-    if (this.socket.readyState !== WebSocket.OPEN)
-      return Promise.reject(new RemotingError("EConnectionLost", "Connection to the server lost"));
+    if (!this.link.isOpen) return Promise.reject(connectionLost());
     const callbacks = new Map();
     const values = args.map((arg, ordinal) => {
       if (typeof arg !== "function") return arg;
@@ -181,13 +305,12 @@ export class RemotingConnection {
     });
     return new Promise((resolve, reject) => {
       this.pending = { resolve, reject, callbacks };
-      this.socket.send(callFrame(method, values));
+      this.link.send(callFrame(method, values));
     });
   }
 
   close() {
-    this.socket.onclose = null;
-    this.socket.close();
+    this.link.close();
     this.fail(new RemotingError("EConnectionLost", "Connection closed"));
   }
 
@@ -202,7 +325,7 @@ export class RemotingConnection {
       else if (frame.kind === FrameKind.Error) call.reject(readError(frame.body));
       else throw new RemotingError("EProtocolError", `Unexpected frame kind ${frame.kind}`);
     } catch (e) {
-      this.socket.close();
+      this.link.close();
       this.fail(e);
     }
   }
@@ -217,7 +340,7 @@ export class RemotingConnection {
     } catch (e) {
       reply = errorFrame(e.className ?? e.name ?? "Exception", e.message ?? String(e));
     }
-    this.socket.send(reply);
+    this.link.send(reply);
   }
 
   fail(error) {
