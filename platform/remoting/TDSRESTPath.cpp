@@ -4,6 +4,8 @@
 #include "platform/net/TUtf8.h"
 #include "platform/remoting/Errors.h"
 
+#include <algorithm>
+
 namespace remoting {
 
 namespace {
@@ -38,6 +40,7 @@ TDSRESTPath TDSRESTPath::Parse(
     if (path.empty() || path.front() != '/')
         throw EMethodNotFound("Path \"" + std::string(path) + "\" does not start with '/'");
     std::vector<std::string_view> segments;
+    segments.reserve(std::count(path.begin(), path.end(), '/')); // one allocation, not one per doubling
     for (auto rest = path.substr(1);;) {
         auto slash = rest.find('/');
         segments.push_back(rest.substr(0, slash));
@@ -51,6 +54,7 @@ TDSRESTPath TDSRESTPath::Parse(
     if (segments.size() < 4 || segments[2].empty() || segments[3].empty())
         throw EMethodNotFound("Path \"" + std::string(path) + "\" names no class and method");
     TDSRESTPath parsed { DecodedSegment(segments[2]), DecodedSegment(segments[3]), {} };
+    parsed.args.reserve(segments.size() - 4);
     for (std::size_t i = 4; i < segments.size(); ++i)
         parsed.args.push_back(DecodedSegment(segments[i]));
     return parsed;

@@ -1,7 +1,7 @@
 #include "platform/webapp/PathMask.h"
 
 #include <cctype>
-#include <string>
+#include <string_view>
 
 namespace webapp {
 
@@ -37,22 +37,21 @@ bool WildcardMatches(std::string_view mask, std::string_view text)
     return m == mask.size();
 }
 
-std::string Rooted(std::string_view path)
+// A mask and a path are compared as if both began with '/': the match of "/" + a against "/" + b is
+// the match of a against b, so the leading '/' is taken off where there is one, rather than added
+// in a copy where there is none.
+std::string_view Unrooted(std::string_view path)
 {
     if (path.starts_with('/'))
-        return std::string(path);
-    // Appended rather than "/" + path: GCC 12 takes the insertion at the front for an overlapping
-    // copy in optimised builds (-Wrestrict, a false positive).
-    std::string rooted(1, '/');
-    rooted += path;
-    return rooted;
+        path.remove_prefix(1);
+    return path;
 }
 
 } // namespace
 
 bool PathMatches(std::string_view mask, std::string_view path)
 {
-    return WildcardMatches(Rooted(mask), Rooted(path));
+    return WildcardMatches(Unrooted(mask), Unrooted(path));
 }
 
 } // namespace webapp

@@ -68,21 +68,25 @@ void TWebResponse::SendResponse()
         throw rtl::EWriteError("Sending the response body failed");
 }
 
+// Both are built in place, in one buffer each: they are made for every response.
 std::string TWebResponse::StatusLine() const
 {
-    return std::to_string(FStatusCode) + " "
-        + (FReasonString.empty() ? ReasonOf(FStatusCode) : FReasonString);
+    std::string line = std::to_string(FStatusCode);
+    line.append(" ").append(FReasonString.empty() ? ReasonOf(FStatusCode) : FReasonString);
+    return line;
 }
 
 std::string TWebResponse::HeaderBlock() const
 {
     std::string block;
+    block.reserve(64);
     if (!FContentType.empty())
-        block += "Content-Type: " + FContentType + "\r\n";
-    block += "Content-Length: " + std::to_string(FContent.size()) + "\r\n";
+        block.append("Content-Type: ").append(FContentType).append("\r\n");
+    block.append("Content-Length: ").append(std::to_string(FContent.size())).append("\r\n");
     for (const auto& [name, value] : FCustomHeaders)
-        block += name + ": " + value + "\r\n";
-    return block + "\r\n";
+        block.append(name).append(": ").append(value).append("\r\n");
+    block.append("\r\n");
+    return block;
 }
 
 } // namespace webapp
