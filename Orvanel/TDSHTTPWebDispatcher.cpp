@@ -18,8 +18,7 @@ namespace {
 bool IsTunnelPath(std::string_view path)
 {
     return path.starts_with(remoting::TDSTunnel::Path)
-        && (path.size() == remoting::TDSTunnel::Path.size()
-            || path[remoting::TDSTunnel::Path.size()] == '/');
+        && (path.size() == remoting::TDSTunnel::Path.size() || path[remoting::TDSTunnel::Path.size()] == '/');
 }
 
 void Fill(webapp::TWebResponse& response, remoting::TDSTunnelAnswer answer)

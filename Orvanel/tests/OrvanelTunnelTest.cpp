@@ -42,7 +42,8 @@ std::string ReverseCall(const std::string& text)
 
 std::string WaitCall(int milliseconds)
 {
-    return TTunnelClient::Call("TPacedMethods.Wait", { { TValueKind::String, std::to_string(milliseconds) } });
+    return TTunnelClient::Call(
+        "TPacedMethods.Wait", { { TValueKind::String, std::to_string(milliseconds) } });
 }
 
 // What a step's answer says, for comparing: "Callback {...}", "Result <bytes>", "Error <class>: <text>",

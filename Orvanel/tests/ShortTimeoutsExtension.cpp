@@ -45,8 +45,9 @@ public:
         DSHTTPWebDispatcher1.TunnelIdleTimeout = 3s;
         DSHTTPWebDispatcher1.TunnelReadTimeout = 1s;
         DSHTTPWebDispatcher1.TunnelMaxSessions = 8;
-        DSServerClass2.OnGetClass
-            = [](remoting::TDSServerClass&, const remoting::TDSClass*& cls) { cls = &TPacedMethods::Class(); };
+        DSServerClass2.OnGetClass = [](remoting::TDSServerClass&, const remoting::TDSClass*& cls) {
+            cls = &TPacedMethods::Class();
+        };
         DSServer1.Start();
     }
 
