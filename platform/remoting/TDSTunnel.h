@@ -40,6 +40,7 @@ public:
     // The path the tunnel is served at, below the host's own prefix.
     static constexpr std::string_view Path = "/remoting/tunnel";
 
+    // The views are the host's, valid until the responder is called (Handle looks at them before).
     struct TRequest {
         std::string_view method; // "POST", "DELETE", ...
         std::string_view path; // what follows Path: "" to open, "/<id>" for a session
