@@ -155,6 +155,7 @@ TEST_F(OrvanelTunnelTest, EachStepIsOneExchangeOnAKeptConnectionWithAWholeAnswer
     EXPECT_EQ(end.body, "");
     EXPECT_TRUE(end.kept);
     EXPECT_EQ(Said(client.Step(id, 4, ReverseCall("abc"))), "status 404 " + NoSession);
+    EXPECT_EQ(client.Send("DELETE", "/" + id).status, 404u);
 }
 
 TEST_F(OrvanelTunnelTest, TheOtherMethodsAndTheErrorsAnswerAsOverTCP)
