@@ -11,6 +11,8 @@ class TSilentServer {
 public:
     TSilentServer();
     std::uint16_t Port() const { return FAcceptor.local_endpoint().port(); }
+    // Blocks until a client has connected (its connection waits, never accepted); from any thread.
+    void WaitForConnection();
 
 private:
     boost::asio::io_context FIO;

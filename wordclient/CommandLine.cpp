@@ -1,11 +1,34 @@
 #include "wordclient/CommandLine.h"
 
+#include "platform/remoting/TDBXTunnelChannel.h"
+
+#include <stdexcept>
+
 namespace wordclient {
 
 void AddOptions(cmdline::TCommandLine& line, TServerOptions& options)
 {
     line.Text("host", "NAME", "The server's host name (default localhost).", options.host);
-    line.RemotePort("port", "The server's TCP port (default 211).", options.port);
+    line.RemotePort("port", "The server's port (default 211 for tcp, 8080 for http).", options.port);
+    line.Checked("protocol", "tcp|http",
+        "tcp: the server's Remoting TCP port (the default); http: its HTTP port, through the tunnel "
+        "that passes HTTP proxies.",
+        [&options](const std::string& value) {
+            if (value != "tcp" && value != "http")
+                throw std::invalid_argument("must be tcp or http");
+            options.http = value == "http";
+        });
+    // Checked here, so that a prefix that is no path ends the start with why, not the first click.
+    line.Checked("path", "PREFIX",
+        "With --protocol http: the path under which the host mounts the service (such as /app).",
+        [&options](const std::string& value) {
+            try {
+                remoting::TDBXTunnelChannel::TunnelPath(value);
+            } catch (const std::exception& e) {
+                throw std::invalid_argument(e.what());
+            }
+            options.path = value;
+        });
 }
 
 void ApplyCommandLine(const TServerOptions& options, remoting::TSQLConnection& connection)
@@ -14,6 +37,10 @@ void ApplyCommandLine(const TServerOptions& options, remoting::TSQLConnection& c
         connection.SetParamValue("HostName", options.host);
     if (options.port != 0)
         connection.SetParamValue("Port", std::to_string(options.port));
+    if (options.http)
+        connection.SetParamValue("CommunicationProtocol", "http");
+    if (!options.path.empty())
+        connection.SetParamValue("URLPath", options.path);
 }
 
 } // namespace wordclient

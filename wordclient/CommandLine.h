@@ -12,12 +12,17 @@ namespace wordclient {
 struct TServerOptions {
     std::string host;
     std::uint16_t port { 0 };
+    bool http { false };
+    std::string path;
 };
 
-// --host NAME and --port N (1 to 65535) point the connection at a server elsewhere.
+// --host NAME and --port N (1 to 65535) point the connection at a server elsewhere; --protocol
+// tcp|http chooses the server's TCP port (the default) or the tunnel on its HTTP port, --path
+// PREFIX the prefix under which a host mounts the service (http only).
 void AddOptions(cmdline::TCommandLine& line, TServerOptions& options);
 
-// Applies --host and --port as read; without them the driver's defaults stay.
+// Applies the options as read; without them the driver's defaults stay (port 211 for tcp, 8080 for
+// http).
 void ApplyCommandLine(const TServerOptions& options, remoting::TSQLConnection& connection);
 
 } // namespace wordclient

@@ -131,16 +131,17 @@ void TForm1::Button1Click()
 
     std::shared_ptr<rtl::TStream> answer;
     {
+        // Busy until the box: a close asked for up to then is the run's, and is held for its end.
         TBusyWindow busy(*this, FCloseAsked);
         FBusy = &busy;
         const auto leaving = qScopeGuard([this] { FBusy = nullptr; });
         answer = proxy.ReverseWordsInStream(std::move(adapter), request);
+        // The service answers in the code page it was sent; a byte-order mark would say otherwise.
+        QString result = QString::fromStdU16String(
+            rtl::TStreamReader(*answer, rtl::TEncoding::ANSI, true, 1024).ReadToEnd());
+        result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        FUi->Memo1->setPlainText(result);
     }
-    // The service answers in the code page it was sent; a byte-order mark would say otherwise.
-    QString result = QString::fromStdU16String(
-        rtl::TStreamReader(*answer, rtl::TEncoding::ANSI, true, 1024).ReadToEnd());
-    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    FUi->Memo1->setPlainText(result);
     ui::ShowMessage(QString::asprintf("Count: %d", closure->LCount));
     answer.reset();
     // Leaving: the request stream, then the proxy with its command and the adapter, then the

@@ -41,6 +41,10 @@ TBusyWindow::TBusyWindow(QWidget& window, bool& closeAsked)
 
 TBusyWindow::~TBusyWindow()
 {
+    // What the window system sent while the thread was away (a close above all) is taken in now,
+    // under this filter: the box that usually follows is modal, and Qt drops a window manager's
+    // close of a window that a modal box blocks.
+    QCoreApplication::processEvents();
     QCoreApplication::instance()->removeEventFilter(this);
 }
 

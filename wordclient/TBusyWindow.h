@@ -12,7 +12,8 @@ namespace wordclient {
 // interval: pending paints, exposes and timers are handled, while keyboard, mouse, wheel, touch and
 // drag input is dropped, so the window takes no input during the call. A close asked for the
 // window meanwhile is held back and remembered in closeAsked, for its owner to carry out once the
-// call is over.
+// call is over; the events still waiting when it goes are taken in the same way, so that a close
+// the thread had no chance to see during the call is not lost to the box that follows it.
 class TBusyWindow : public QObject {
 public:
     static constexpr int FrameIntervalMs = 16;

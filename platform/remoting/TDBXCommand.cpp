@@ -39,8 +39,7 @@ void TDBXCommand::Prepare()
 {
     if (CommandType != ServerMethod)
         throw TDBXError("Unsupported command type \"" + CommandType + "\"; use \"" + ServerMethod + "\"");
-    FConnection.WriteFrame(protocol::TFrameWriter(TFrameKind::Prepare).Bytes(Text).Finish());
-    auto frame = FConnection.ReadFrame();
+    auto frame = FConnection.Exchange(protocol::TFrameWriter(TFrameKind::Prepare).Bytes(Text).Finish());
     if (frame.kind != TFrameKind::Signature)
         RaiseReply(FConnection, frame, "a signature");
     auto kinds = protocol::ParseSignature(frame.body);
@@ -60,21 +59,15 @@ void TDBXCommand::ExecuteUpdate()
     call.ShortString(Text).U16(static_cast<std::uint16_t>(inputs));
     for (std::size_t i = 0; i < inputs; ++i)
         FParameters[i].Value().WriteTo(call);
-    FConnection.WriteFrame(call.Finish());
-    for (;;) {
-        auto frame = FConnection.ReadFrame();
-        if (frame.kind == TFrameKind::Callback) {
-            AnswerCallback(frame.body);
-            continue;
-        }
-        if (frame.kind != TFrameKind::Result)
-            RaiseReply(FConnection, frame, "a result");
-        FParameters[inputs].Value().SetFromWire(protocol::ParseResult(frame.body));
-        return;
-    }
+    auto frame = FConnection.Exchange(call.Finish());
+    while (frame.kind == TFrameKind::Callback)
+        frame = FConnection.Exchange(AnswerTo(frame.body));
+    if (frame.kind != TFrameKind::Result)
+        RaiseReply(FConnection, frame, "a result");
+    FParameters[inputs].Value().SetFromWire(protocol::ParseResult(frame.body));
 }
 
-void TDBXCommand::AnswerCallback(std::string_view body)
+std::string TDBXCommand::AnswerTo(std::string_view body)
 {
     std::string answer;
     try {
@@ -94,7 +87,7 @@ void TDBXCommand::AnswerCallback(std::string_view body)
     } catch (const std::exception& e) {
         answer = protocol::ErrorFrame("Exception", e.what());
     }
-    FConnection.WriteFrame(answer);
+    return answer;
 }
 
 } // namespace remoting

@@ -52,7 +52,8 @@ public:
     void ExecuteUpdate();
 
 private:
-    void AnswerCallback(std::string_view body);
+    // Runs the call-back a Callback frame asks for; the frame to send back, an Answer or an Error.
+    std::string AnswerTo(std::string_view body);
 
     TDBXConnection& FConnection;
     bool FPrepared { false };

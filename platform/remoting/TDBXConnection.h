@@ -1,23 +1,23 @@
 #pragma once
 
-#include "platform/remoting/TDSFrameChannel.h"
+#include "platform/remoting/Protocol.h"
 
-#include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace remoting {
 
+class TDBXChannel;
 class TDBXCommand;
 
-// A client connection to a remote-method server over TCP. Commands made by CreateCommand share it
-// and run one at a time, on the thread that uses them.
+// A client connection to a remote-method server, over TCP or through the server's HTTP tunnel.
+// Commands made by CreateCommand share it and run one at a time, on the thread that uses them;
+// they see the same frames, call-backs and errors whichever carries them.
 class TDBXConnection {
 public:
-    TDBXConnection() = default;
+    TDBXConnection();
     ~TDBXConnection();
     TDBXConnection(const TDBXConnection&) = delete;
     TDBXConnection& operator=(const TDBXConnection&) = delete;
@@ -29,21 +29,25 @@ public:
     // ever. Zero waits for ever.
     void Open(const std::string& host = "127.0.0.1", std::uint16_t port = 211, int bufferKBSize = 32,
         std::chrono::milliseconds readTimeout = DefaultReadTimeout);
+    // The same over HTTP: opens a tunnel session at <urlPath>/remoting/tunnel on the server's HTTP
+    // port (urlPath empty, or the prefix under which a host mounts the service, "/app"), with the
+    // read timeout as over TCP. Fails as Open does, and with the server's own text when it refuses
+    // the session.
+    void OpenTunnel(const std::string& host, std::uint16_t port, const std::string& urlPath = {},
+        std::chrono::milliseconds readTimeout = DefaultReadTimeout);
     static constexpr std::chrono::milliseconds DefaultReadTimeout { std::chrono::seconds(30) };
+    // Ends the connection (over HTTP, its session).
     void Close();
-    bool Connected() const { return FChannel.has_value(); }
+    bool Connected() const { return FChannel != nullptr; }
 
     std::unique_ptr<TDBXCommand> CreateCommand();
 
-    // For commands. A lost link or a bad frame closes the connection before the error goes on.
-    TDSFrameChannel& Channel();
-    protocol::TFrame ReadFrame();
-    void WriteFrame(const std::string& frame);
+    // For commands: sends one frame and returns the server's next one, whose body stays valid until
+    // the next exchange. Anything that fails closes the connection before the error goes on.
+    protocol::TFrame Exchange(const std::string& frame);
 
 private:
-    boost::asio::io_context FIO;
-    std::optional<TDSFrameChannel> FChannel;
-    std::string FPeer; // host:port, for messages
+    std::unique_ptr<TDBXChannel> FChannel;
 };
 
 } // namespace remoting

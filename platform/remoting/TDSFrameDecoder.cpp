@@ -82,10 +82,17 @@ void TDSFrameDecoder::Adopt(std::string bytes)
 
 std::optional<protocol::TFrame> TDSFrameDecoder::Next()
 {
-    auto available = FEnd - FStart;
-    if (available < protocol::LengthSize)
+    auto frame = FrameAt(Pending());
+    if (frame)
+        FStart += protocol::LengthSize + 1 + frame->body.size();
+    return frame;
+}
+
+std::optional<protocol::TFrame> TDSFrameDecoder::FrameAt(std::string_view bytes)
+{
+    if (bytes.size() < protocol::LengthSize)
         return std::nullopt;
-    auto* p = reinterpret_cast<const unsigned char*>(FBuffer.data() + FStart);
+    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t length
         = std::size_t { p[0] } << 24 | std::size_t { p[1] } << 16 | std::size_t { p[2] } << 8 | p[3];
     if (length == 0)
@@ -93,17 +100,25 @@ std::optional<protocol::TFrame> TDSFrameDecoder::Next()
     if (length > protocol::MaxFrameSize)
         throw EProtocolError("Frame of " + std::to_string(length) + " bytes exceeds the limit of "
             + std::to_string(protocol::MaxFrameSize) + " bytes");
-    if (available == protocol::LengthSize)
+    if (bytes.size() == protocol::LengthSize)
         return std::nullopt;
     auto kind = p[protocol::LengthSize];
     if (kind < static_cast<unsigned char>(TFrameKind::Prepare)
         || kind > static_cast<unsigned char>(TFrameKind::Answer))
         throw EProtocolError("Unknown frame kind " + std::to_string(kind));
-    if (available < protocol::LengthSize + length)
+    if (bytes.size() < protocol::LengthSize + length)
         return std::nullopt;
-    std::string_view body(FBuffer.data() + FStart + protocol::LengthSize + 1, length - 1);
-    FStart += protocol::LengthSize + length;
-    return protocol::TFrame { static_cast<TFrameKind>(kind), body };
+    return protocol::TFrame { static_cast<TFrameKind>(kind),
+        bytes.substr(protocol::LengthSize + 1, length - 1) };
+}
+
+protocol::TFrame TDSFrameDecoder::Whole(std::string_view bytes)
+{
+    auto frame = FrameAt(bytes);
+    if (!frame || protocol::LengthSize + 1 + frame->body.size() != bytes.size())
+        throw EProtocolError(
+            "A message of " + std::to_string(bytes.size()) + " bytes is not one whole frame");
+    return *frame;
 }
 
 } // namespace remoting

@@ -33,7 +33,15 @@ public:
     // Gives the whole buffer back when no bytes wait in it: the connection is idle.
     void Release() noexcept;
 
+    // Bytes that hold exactly one frame (a message of a transport that carries a frame whole), as
+    // that frame, whose body points into them; anything else fails with EProtocolError.
+    static protocol::TFrame Whole(std::string_view bytes);
+
 private:
+    // The frame at the start of the bytes once all of it is there; a bad length or kind fails as
+    // soon as its bytes are.
+    static std::optional<protocol::TFrame> FrameAt(std::string_view bytes);
+
     std::string FBuffer;
     std::size_t FStart { 0 };
     std::size_t FEnd { 0 };

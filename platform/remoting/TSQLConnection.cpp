@@ -15,20 +15,29 @@ struct TDriverDefault {
     std::string_view value;
 };
 
-constexpr TDriverDefault RemotingDefaults[] = {
-    { "HostName", "localhost" },
-    { "Port", "211" },
-    { "CommunicationProtocol", "tcp/ip" },
-    { "BufferKBSize", "32" },
-    { "ReadTimeout", "30000" },
-};
-
 // Parameter names are matched without regard to case, as the driver reads them.
 bool SameName(std::string_view a, std::string_view b)
 {
     auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
     return a.size() == b.size()
         && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+constexpr std::string_view TCPProtocol = "tcp/ip";
+constexpr std::string_view HTTPProtocol = "http";
+
+constexpr TDriverDefault RemotingDefaults[] = {
+    { "HostName", "localhost" },
+    { "CommunicationProtocol", TCPProtocol },
+    { "URLPath", "" },
+    { "BufferKBSize", "32" },
+    { "ReadTimeout", "30000" },
+};
+
+// The port a server listens on for the protocol unless it was told otherwise.
+std::string_view DefaultPort(std::string_view protocol)
+{
+    return SameName(protocol, HTTPProtocol) ? "8080" : "211";
 }
 
 bool IsLineOf(std::string_view line, std::string_view name)
@@ -55,6 +64,8 @@ std::string TSQLConnection::ParamValue(std::string_view name) const
         = std::find_if(Params.rbegin(), Params.rend(), [&](const auto& l) { return IsLineOf(l, name); });
     if (line != Params.rend())
         return line->substr(name.size() + 1);
+    if (SameName(name, "Port"))
+        return std::string(DefaultPort(ParamValue("CommunicationProtocol")));
     for (const auto& d : RemotingDefaults)
         if (SameName(d.name, name))
             return std::string(d.value);
@@ -74,13 +85,18 @@ void TSQLConnection::Open()
     if (DriverName != "Remoting")
         throw TDBXError("Unknown driver \"" + DriverName + "\"");
     auto protocol = ParamValue("CommunicationProtocol");
-    if (protocol != "tcp/ip")
-        throw TDBXError("Communication protocol \"" + protocol + "\" is not supported; use \"tcp/ip\"");
-    auto port = ParseNumber(ParamValue("Port"), 1, 65535, "Port");
+    const bool http = SameName(protocol, HTTPProtocol);
+    if (!http && !SameName(protocol, TCPProtocol))
+        throw TDBXError(
+            "Communication protocol \"" + protocol + "\" is not supported; use \"tcp/ip\" or \"http\"");
+    auto port = static_cast<std::uint16_t>(ParseNumber(ParamValue("Port"), 1, 65535, "Port"));
     auto bufferKB = ParseNumber(ParamValue("BufferKBSize"), 1, 65536, "BufferKBSize");
-    auto readTimeout = ParseNumber(ParamValue("ReadTimeout"), 0, 24 * 3600 * 1000, "ReadTimeout");
-    FDBXConnection.Open(ParamValue("HostName"), static_cast<std::uint16_t>(port), bufferKB,
-        std::chrono::milliseconds(readTimeout));
+    auto readTimeout = std::chrono::milliseconds(
+        ParseNumber(ParamValue("ReadTimeout"), 0, 24 * 3600 * 1000, "ReadTimeout"));
+    if (http)
+        FDBXConnection.OpenTunnel(ParamValue("HostName"), port, ParamValue("URLPath"), readTimeout);
+    else
+        FDBXConnection.Open(ParamValue("HostName"), port, bufferKB, readTimeout);
 }
 
 } // namespace remoting

@@ -10,9 +10,11 @@ namespace remoting {
 
 // The connection component of a client: a driver name and "Name=Value" parameters, opened and
 // closed around the work. The "Remoting" driver reaches a remote-method server; every parameter the
-// lines leave out takes the driver's default: "HostName" localhost, "Port" 211,
-// "CommunicationProtocol" tcp/ip, a transfer buffer of 32 KB ("BufferKBSize") and a read timeout
-// of 30000 ms ("ReadTimeout"; 0 waits for ever): a server silent for longer fails the call.
+// lines leave out takes the driver's default: "HostName" localhost, "CommunicationProtocol"
+// tcp/ip, "Port" 211 (8080 for http), a transfer buffer of 32 KB ("BufferKBSize") and a read
+// timeout of 30000 ms ("ReadTimeout"; 0 waits for ever): a server silent for longer fails the
+// call. "CommunicationProtocol" http goes through the server's HTTP tunnel instead of its TCP
+// port, under "URLPath" (empty, or the prefix of a host that mounts the service below "/").
 class TSQLConnection {
 public:
     TSQLConnection() = default;
@@ -29,8 +31,8 @@ public:
     // Replaces the parameter's line, or adds one.
     void SetParamValue(std::string_view name, std::string_view value);
 
-    // Fails with TDBXError for another driver, protocol or a bad port, or when the server cannot
-    // be reached; the connection is then still closed.
+    // Fails with TDBXError for another driver, protocol, a bad port or path, or when the server
+    // cannot be reached; the connection is then still closed.
     void Open();
     void Close() noexcept { FDBXConnection.Close(); }
     bool Connected() const { return FDBXConnection.Connected(); }

@@ -10,15 +10,18 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <boost/json.hpp>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <map>
+#include <qpa/qwindowsysteminterface.h>
 #include <thread>
 
 namespace wordclient::test {
@@ -186,6 +189,25 @@ TEST_F(MainFormTest, TheStopCountEndsTheRunOrLetsItGoToTheEnd)
         EXPECT_TRUE(connectedAtMessage) << "the message box is part of the click";
         EXPECT_FALSE(form.DsConnection.Connected());
     }
+}
+
+TEST_F(MainFormTest, TheSameRunGoesThroughTheTunnelWithProtocolHTTP)
+{
+    cmdline::TCommandLine line("wordclient", "[options]", {});
+    TServerOptions options;
+    AddOptions(line, options);
+    const std::string port = std::to_string(server.HTTPPort());
+    const char* argv[] = { "wordclient", "--protocol", "http", "--port", port.c_str() };
+    ASSERT_FALSE(line.Parse(5, argv));
+    ApplyCommandLine(options, form.DsConnection);
+    const TReference reference = ReferenceRun(RequestBytes(verse), 100);
+    Run("100");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(Lines(), ExpectedLines(reference));
+    EXPECT_EQ(messages, QStringList { "Count: 100" });
+    EXPECT_EQ(Memo().toPlainText(), MemoText(reference.answer));
+    EXPECT_FALSE(form.DsConnection.Connected());
+    EXPECT_EQ(server.ConnectionCount(), 0u) << "nothing came to the TCP port";
 }
 
 TEST_F(MainFormTest, OneWordListsOneLineAndLeavesTheTextAsItWas)
@@ -428,6 +450,96 @@ TEST(SilentServerTest, AServerThatNeverAnswersEndsInTheErrorBoxOnceTheReadTimeou
         [](const QString& text) { ADD_FAILURE() << "box after the test: " << text.toStdString(); });
 }
 
+// A box as a person meets it: a real modal one, dismissed once what the window system sent
+// meanwhile has reached the windows.
+void ShowBoxAndDismissIt(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("wordclient"), text, QMessageBox::Ok);
+    QTimer::singleShot(0, &box, [&box] {
+        QCoreApplication::processEvents();
+        box.accept();
+    });
+    box.exec();
+}
+
+// The window manager's close button, as the platform queues what the window system sends: for the
+// user-interface thread to deliver whenever it next handles events. Safe from any thread.
+void PressCloseButton(QWindow* window)
+{
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window);
+}
+
+// A stand-in service that makes one call-back and has the close button pressed after it, while
+// the client waits for the result: a close that comes after the run's last frame.
+class TCloseAfterTheWord {
+public:
+    static inline std::atomic<QWindow*> Window { nullptr };
+
+    std::unique_ptr<rtl::TMemoryStream> ReverseWordsInStream(remoting::TDBXCallback* callback, rtl::TStream*)
+    {
+        callback->Execute(json::object { { "Original", "ab" }, { "Reverse", "ba" } });
+        PressCloseButton(Window.load());
+        return std::make_unique<rtl::TMemoryStream>("done");
+    }
+
+    static const remoting::TDSClass& Class()
+    {
+        static const auto cls
+            = remoting::TDSClass::Of<TCloseAfterTheWord>("TServerMethods")
+                  .Publish("ReverseWordsInStream", &TCloseAfterTheWord::ReverseWordsInStream);
+        return cls;
+    }
+};
+
+class CloseAfterTheWordTest : public MainFormTest {
+protected:
+    CloseAfterTheWordTest()
+        : MainFormTest(TCloseAfterTheWord::Class())
+    { }
+};
+
+TEST_F(CloseAfterTheWordTest, ACloseAskedForAfterTheLastLineClosesTheWindowOnceTheCountBoxIsDismissed)
+{
+    TCloseAfterTheWord::Window = form.windowHandle();
+    ui::TApplication::Instance()->SetMessagePresenter([this](const QString& text) {
+        messages << text;
+        ShowBoxAndDismissIt(text);
+    });
+    Run("0");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages, QStringList { "Count: 1" });
+    EXPECT_EQ(Memo().toPlainText(), "done");
+    EXPECT_FALSE(form.isVisible()) << "the close was carried out once the run and its box were over";
+}
+
+TEST(SilentServerTest, ACloseAskedForWhileTheRunWaitsClosesTheWindowOnceTheErrorBoxIsDismissed)
+{
+    testkit::TSilentServer silent;
+    TForm1 form;
+    QStringList errors;
+    ui::TApplication::Instance()->SetErrorPresenter([&](const QString& text) {
+        errors << text;
+        ShowBoxAndDismissIt(text);
+    });
+    form.DsConnection.SetParamValue("HostName", "127.0.0.1");
+    form.DsConnection.SetParamValue("Port", std::to_string(silent.Port()));
+    form.DsConnection.SetParamValue("ReadTimeout", "2000");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // Pressed while the only thread waits for the server.
+    std::thread closer([&silent, window = form.windowHandle()] {
+        silent.WaitForConnection();
+        PressCloseButton(window);
+    });
+    QTest::mouseClick(&Find<QPushButton>(form, "Button1"), Qt::LeftButton);
+    closer.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors, QStringList { "Timed out after 2000 ms waiting for the peer" });
+    EXPECT_FALSE(form.isVisible()) << "the close was carried out once the run and its box were over";
+    ui::TApplication::Instance()->SetErrorPresenter(
+        [](const QString& text) { ADD_FAILURE() << "box after the test: " << text.toStdString(); });
+}
+
 // The window as designed, with no server behind it.
 class DesignedFormTest : public testing::Test {
 protected:
@@ -541,6 +653,41 @@ TEST_F(DesignedFormTest, HostAndPortFlagsReachTheConnection)
     apply({ "wordclient", "--host", "::1", "--port", "2211" });
     EXPECT_EQ(form.DsConnection.ParamValue("HostName"), "::1");
     EXPECT_EQ(form.DsConnection.ParamValue("Port"), "2211");
+    EXPECT_EQ(form.DsConnection.ParamValue("CommunicationProtocol"), "tcp/ip");
+}
+
+TEST_F(DesignedFormTest, ProtocolAndPathFlagsReachTheConnection)
+{
+    struct Case {
+        std::vector<const char*> argv;
+        std::string protocol, port, path;
+    };
+    const Case cases[] = {
+        { { "wordclient", "--protocol", "tcp" }, "tcp/ip", "211", "" },
+        { { "wordclient", "--protocol", "http" }, "http", "8080", "" },
+        { { "wordclient", "--protocol", "http", "--port", "9090", "--path", "/app" }, "http", "9090",
+            "/app" },
+    };
+    for (const Case& c : cases) {
+        TForm1 fresh;
+        cmdline::TCommandLine line("wordclient", "[options]", {});
+        TServerOptions options;
+        AddOptions(line, options);
+        ASSERT_FALSE(line.Parse(static_cast<int>(c.argv.size()), c.argv.data()));
+        ApplyCommandLine(options, fresh.DsConnection);
+        EXPECT_EQ(fresh.DsConnection.ParamValue("CommunicationProtocol"), c.protocol);
+        EXPECT_EQ(fresh.DsConnection.ParamValue("Port"), c.port);
+        EXPECT_EQ(fresh.DsConnection.ParamValue("URLPath"), c.path);
+    }
+    for (std::vector<const char*> refused : { std::vector<const char*> { "wordclient", "--protocol", "udp" },
+             { "wordclient", "--path", "/a?b" } }) {
+        cmdline::TCommandLine line("wordclient", "[options]", {});
+        TServerOptions options;
+        AddOptions(line, options);
+        const auto exit = line.Parse(static_cast<int>(refused.size()), refused.data());
+        ASSERT_TRUE(exit) << refused[1];
+        EXPECT_EQ(exit->code, cmdline::TCommandLine::UsageError);
+    }
 }
 
 TEST_F(DesignedFormTest, TheSampleVerseHasItsShape)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/remoting/TDSHTTPService.h"
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSServerClass.h"
 #include "platform/remoting/TDSTCPServerTransport.h"
@@ -9,7 +10,8 @@
 
 namespace wordclient::test {
 
-// A running server of the given class, in this process, on a free loopback port.
+// A running server of the given class, in this process, on free loopback ports: its TCP port, and
+// its HTTP port with the tunnel.
 class TStringServer {
 public:
     explicit TStringServer(const remoting::TDSClass& cls = service::ServerMethodsClass())
@@ -17,6 +19,8 @@ public:
     {
         FTransport.Port = 0;
         FTransport.BindAddress = "127.0.0.1";
+        FHTTP.HttpPort = 0;
+        FHTTP.BindAddress = "127.0.0.1";
         FServerClass.OnGetClass
             = [this](remoting::TDSServerClass&, const remoting::TDSClass*& c) { c = &FClass; };
         FServer.Start();
@@ -26,6 +30,7 @@ public:
     TStringServer& operator=(const TStringServer&) = delete;
 
     std::uint16_t Port() const { return FTransport.BoundPort(); }
+    std::uint16_t HTTPPort() const { return FHTTP.BoundPort(); }
     std::size_t ConnectionCount() const { return FTransport.ConnectionCount(); }
     void Stop() { FServer.Stop(); }
 
@@ -33,6 +38,7 @@ private:
     const remoting::TDSClass& FClass;
     remoting::TDSServer FServer;
     remoting::TDSTCPServerTransport FTransport { FServer };
+    remoting::TDSHTTPService FHTTP { FServer };
     remoting::TDSServerClass FServerClass { FServer };
 };
 

@@ -1,4 +1,5 @@
 #include "platform/remoting/Errors.h"
+#include "platform/remoting/TDSFrameDecoder.h"
 #include "platform/remoting/TDSRESTPath.h"
 #include "platform/remoting/tests/ReadFrame.h"
 #include "platform/remoting/tests/ServerFixture.h"

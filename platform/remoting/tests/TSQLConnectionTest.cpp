@@ -1,11 +1,13 @@
 #include "platform/remoting/TSQLConnection.h"
 
 #include "platform/remoting/Errors.h"
+#include "platform/remoting/TDBXTunnelChannel.h"
 #include "platform/remoting/tests/ServerFixture.h"
 #include "testkit/TSilentServer.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace remoting::test {
 
@@ -20,6 +22,7 @@ TEST(TSQLConnectionTest, ParametersTheLinesLeaveOutTakeTheDriverDefaults)
     EXPECT_EQ(connection.ParamValue("CommunicationProtocol"), "tcp/ip");
     EXPECT_EQ(connection.ParamValue("BufferKBSize"), "32");
     EXPECT_EQ(connection.ParamValue("ReadTimeout"), "30000");
+    EXPECT_EQ(connection.ParamValue("URLPath"), "");
     EXPECT_EQ(connection.ParamValue("DriverUnit"), "RemotingDriver");
     EXPECT_EQ(connection.ParamValue("Unheard"), "");
 
@@ -28,6 +31,18 @@ TEST(TSQLConnectionTest, ParametersTheLinesLeaveOutTakeTheDriverDefaults)
     EXPECT_EQ(connection.Params, (std::vector<std::string> { "DriverUnit=RemotingDriver", "Port=2212" }));
     EXPECT_EQ(connection.ParamValue("PORT"), "2212");
     EXPECT_EQ(connection.DBXConnection(), nullptr);
+}
+
+TEST(TSQLConnectionTest, TheDefaultPortIsTheProtocols)
+{
+    TSQLConnection connection;
+    connection.SetParamValue("CommunicationProtocol", "http");
+    EXPECT_EQ(connection.ParamValue("Port"), "8080");
+    connection.SetParamValue("CommunicationProtocol", "tcp/ip");
+    EXPECT_EQ(connection.ParamValue("Port"), "211");
+    connection.SetParamValue("CommunicationProtocol", "http");
+    connection.SetParamValue("Port", "9090");
+    EXPECT_EQ(connection.ParamValue("Port"), "9090");
 }
 
 TEST(TSQLConnectionTest, SettingsItCannotServeFailAndLeaveItClosed)
@@ -39,8 +54,10 @@ TEST(TSQLConnectionTest, SettingsItCannotServeFailAndLeaveItClosed)
     };
     const Case cases[] = {
         { "Other", {}, "Unknown driver \"Other\"" },
-        { "Remoting", { "CommunicationProtocol=http" },
-            "Communication protocol \"http\" is not supported; use \"tcp/ip\"" },
+        { "Remoting", { "CommunicationProtocol=https" },
+            "Communication protocol \"https\" is not supported; use \"tcp/ip\" or \"http\"" },
+        { "Remoting", { "CommunicationProtocol=http", "URLPath=/app?x=1" },
+            "URLPath \"/app?x=1\" is not a plain path (such as /app)" },
         { "Remoting", { "Port=abc" }, "Port \"abc\" is not a number from 1 to 65535" },
         { "Remoting", { "Port=0" }, "Port \"0\" is not a number from 1 to 65535" },
         { "Remoting", { "Port=65536" }, "Port \"65536\" is not a number from 1 to 65535" },
@@ -136,6 +153,100 @@ TEST_F(TSQLConnectionServerTest, TheHTTPPortIsNamedAsSuch)
                   "instead (211 unless the server was told otherwise)");
     }
     EXPECT_FALSE(connection.Connected());
+}
+
+TEST(TunnelPathTest, APrefixGoesBeforeTheTunnelsPath)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "", "/remoting/tunnel" },
+        { "/", "/remoting/tunnel" },
+        { "app", "/app/remoting/tunnel" },
+        { "/app/", "/app/remoting/tunnel" },
+        { "/a/b", "/a/b/remoting/tunnel" },
+    };
+    for (const auto& [prefix, path] : cases)
+        EXPECT_EQ(TDBXTunnelChannel::TunnelPath(prefix), path) << prefix;
+    for (const char* bad : { "/app?x", "/a b", "/a#b", "/a\r\nX: y" })
+        EXPECT_THROW(TDBXTunnelChannel::TunnelPath(bad), TDBXError) << bad;
+}
+
+// The tunnel with a short long poll, so that a call that takes a while is answered "no frame yet"
+// a few times before its result, and at most one session.
+class TunnelConnectionTest : public ::testing::Test {
+protected:
+    TunnelConnectionTest()
+    {
+        ServerClass.OnGetClass = [](TDSServerClass&, const TDSClass*& cls) { cls = &TTestMethods::Class(); };
+        HTTP.HttpPort = 0;
+        HTTP.BindAddress = "127.0.0.1";
+        HTTP.ThreadCount = 2;
+        HTTP.TunnelPollTimeout = std::chrono::milliseconds(10);
+        HTTP.TunnelMaxSessions = 1;
+        TTestMethods::ResetHeld();
+        Server.Start();
+        Connection.DriverName = "Remoting";
+        Connection.Params = { "HostName=127.0.0.1", "CommunicationProtocol=http",
+            "Port=" + std::to_string(HTTP.BoundPort()) };
+    }
+    ~TunnelConnectionTest() override
+    {
+        TTestMethods::ReleaseHeld();
+        Connection.Close();
+        Server.Stop();
+    }
+
+    static bool Eventually(const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 500 && !condition(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return condition();
+    }
+
+    TDSServer Server;
+    TDSHTTPService HTTP { Server };
+    TDSServerClass ServerClass { Server };
+    TSQLConnection Connection;
+};
+
+TEST_F(TunnelConnectionTest, ACallLongerThanThePollIsAskedForAgainUntilItsResultComes)
+{
+    Connection.Open();
+    auto command = Connection.DBXConnection()->CreateCommand();
+    command->CommandType = TDBXCommand::ServerMethod;
+    command->Text = "TTestMethods.Hold";
+    command->Prepare();
+    command->Parameters()[0].Value().SetWideString(u"held");
+    std::thread release([] {
+        Eventually([] { return TTestMethods::Holding == 1; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // several polls go unanswered
+        TTestMethods::ReleaseHeld();
+    });
+    command->ExecuteUpdate();
+    release.join();
+    EXPECT_EQ(command->Parameters()[1].Value().GetWideString(), u"held");
+}
+
+TEST_F(TunnelConnectionTest, ClosingEndsTheSessionAndASessionBeyondTheLimitIsTheServersBusyError)
+{
+    Connection.Open();
+    EXPECT_EQ(HTTP.TunnelSessionCount(), 1u);
+    TSQLConnection second;
+    second.DriverName = "Remoting";
+    second.Params = Connection.Params;
+    try {
+        second.Open();
+        ADD_FAILURE() << "a session beyond the limit";
+    } catch (const ERemoteException& e) {
+        EXPECT_STREQ(e.ClassName(), "EServerBusy");
+        EXPECT_EQ(e.Message(), "The server is serving its limit of 1 tunnel sessions; try again later");
+    }
+    EXPECT_FALSE(second.Connected());
+
+    Connection.Close();
+    EXPECT_TRUE(Eventually([&] { return HTTP.TunnelSessionCount() == 0; }))
+        << "the session ended long before its idle time";
+    second.Open();
+    EXPECT_TRUE(second.Connected());
 }
 
 } // namespace

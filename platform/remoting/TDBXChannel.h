@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/remoting/Protocol.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <cstdint>
+#include <string>
+
+namespace remoting {
+
+// What carries a client connection's frames to the server and back. The protocol is lockstep from
+// the client's side (each frame it sends draws exactly one from the server: a signature, a result,
+// a call-back or an error), so one exchange is all a carrier does; the commands build the frames
+// and read the answers the same way whatever carries them.
+class TDBXChannel {
+public:
+    TDBXChannel() = default;
+    virtual ~TDBXChannel() = default;
+    TDBXChannel(const TDBXChannel&) = delete;
+    TDBXChannel& operator=(const TDBXChannel&) = delete;
+
+    // Sends one whole frame and returns the server's next one, whose body stays valid until the
+    // next exchange. A lost link or a server silent past the read timeout fails with
+    // EConnectionLost, an answer that is no frame with EProtocolError; either way the channel is
+    // of no further use.
+    virtual protocol::TFrame Exchange(const std::string& frame) = 0;
+};
+
+// A socket connected to the host and port; fails with TDBXError naming both when none can be made.
+boost::asio::ip::tcp::socket ConnectTo(
+    boost::asio::io_context& context, const std::string& host, std::uint16_t port);
+
+// "host:port", as messages name a server.
+std::string PeerName(const std::string& host, std::uint16_t port);
+
+} // namespace remoting
