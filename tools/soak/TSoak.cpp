@@ -259,10 +259,11 @@ int TSoak::Run()
         static_cast<unsigned long long>(stats.SilentCut.load()), FOptions.httpClients, FOptions.httpClients,
         static_cast<unsigned long long>(stats.Callbacks.load()), peakThreads.load());
     const auto tunnelFaults = static_cast<unsigned>(tunnels.size()) * FOptions.tunnelFaultClients;
-    std::printf("soak: tunnel: %u good clients and %u dying ones on each of %zu servers; %llu calls, %llu "
-                "steps asked again, %llu of %u dying clients' sessions ended by the server\n",
+    std::printf("soak: tunnel: %u good clients and %u dying ones on each of %zu servers; %llu calls in %llu "
+                "steps, %llu steps asked again, %llu of %u dying clients' sessions ended by the server\n",
         FOptions.tunnelClients, FOptions.tunnelFaultClients, tunnels.size(),
         static_cast<unsigned long long>(stats.TunnelCalls.load()),
+        static_cast<unsigned long long>(stats.TunnelSteps.load()),
         static_cast<unsigned long long>(stats.TunnelAskedAgain.load()),
         static_cast<unsigned long long>(stats.TunnelFreed.load()), tunnelFaults);
     std::printf("soak: bad http: %llu of %u refused with 4xx and closed, %llu of %u slow ones cut off\n",

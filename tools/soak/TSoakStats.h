@@ -23,6 +23,7 @@ public:
     std::atomic<std::uint64_t> LargeCalls { 0 }; // large calls answered right
     std::atomic<std::uint64_t> DripCut { 0 }; // drip-fed frames that the server cut off
     std::atomic<std::uint64_t> TunnelCalls { 0 }; // good calls over the tunnel, of OkCalls
+    std::atomic<std::uint64_t> TunnelSteps { 0 }; // good tunnel clients' steps with a new frame
     std::atomic<std::uint64_t> TunnelAskedAgain { 0 }; // steps asked again, each answered the same
     std::atomic<std::uint64_t> TunnelFreed { 0 }; // dying tunnel clients whose session the server ended
 

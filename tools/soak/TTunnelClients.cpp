@@ -121,6 +121,7 @@ awaitable<void> GoodTunnelClient(TSoakContext& context, TTunnelTarget target, un
     } catch (const std::exception& e) {
         context.stats.Problem(where + e.what(), true);
     }
+    context.stats.TunnelSteps += link.Steps();
     context.stats.TunnelAskedAgain += link.AskedAgain();
 }
 

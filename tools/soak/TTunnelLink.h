@@ -70,6 +70,8 @@ public:
     // The whole frame that answered it (when Write made that step).
     const std::string& LastAnswer() const { return FAnswer; }
     unsigned AskedAgain() const { return FAskedAgain; }
+    // The steps that carried a new frame.
+    std::uint64_t Steps() const { return FSequence; }
 
 private:
     std::string Target() const;
