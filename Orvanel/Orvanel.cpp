@@ -7,7 +7,10 @@
 
 namespace {
 
-webapp::TISAPIApplication Application([] { return std::make_unique<orvanel::TWebModule53>(); });
+// Made before the application and so freed after it: the web modules it holds use the tunnel to
+// their end.
+orvanel::TExtensionTunnel Tunnel;
+webapp::TISAPIApplication Application([] { return std::make_unique<orvanel::TWebModule53>(Tunnel); });
 
 } // namespace
 

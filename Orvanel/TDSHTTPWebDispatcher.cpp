@@ -1,34 +1,127 @@
 #include "Orvanel/TDSHTTPWebDispatcher.h"
 
+#include "Orvanel/TExtensionTunnel.h"
+#include "platform/remoting/TDSErrorReply.h"
+#include "platform/remoting/TDSServer.h"
+#include "platform/remoting/TDSTunnel.h"
 #include "platform/rtl/Exception.h"
+#include "platform/webapp/TLateResponse.h"
+
+#include <memory>
+#include <optional>
 
 namespace orvanel {
 
-TDSHTTPWebDispatcher::TDSHTTPWebDispatcher(remoting::TDSServer& server)
-    : FRest(server)
-{ }
+namespace {
+
+// The tunnel's path itself, or a path below it: "/remoting/tunnelX" is neither.
+bool IsTunnelPath(std::string_view path)
+{
+    return path.starts_with(remoting::TDSTunnel::Path)
+        && (path.size() == remoting::TDSTunnel::Path.size() || path[remoting::TDSTunnel::Path.size()] == '/');
+}
+
+void Fill(webapp::TWebResponse& response, remoting::TDSTunnelAnswer answer)
+{
+    response.SetStatusCode(static_cast<int>(answer.status));
+    response.SetContentType(answer.contentType);
+    for (const auto& [name, value] : answer.Fields())
+        if (name != "Content-Type")
+            response.SetCustomHeader(std::string(name), value);
+    response.SetContent(std::move(answer.body));
+}
+
+} // namespace
+
+TDSHTTPWebDispatcher::TDSHTTPWebDispatcher(remoting::TDSServer& server, TExtensionTunnel& tunnel)
+    : FServer(server)
+    , FTunnel(tunnel)
+    , FRest(server)
+{
+    FServer.RegisterTransport(*this);
+}
+
+TDSHTTPWebDispatcher::~TDSHTTPWebDispatcher()
+{
+    Stop();
+    FServer.UnregisterTransport(*this);
+}
+
+void TDSHTTPWebDispatcher::Stop()
+{
+    FTunnel.Release(this);
+}
 
 bool TDSHTTPWebDispatcher::DispatchRequest(webapp::TWebRequest& request, webapp::TWebResponse& response)
 {
     try {
-        FRest.RESTContext = RESTContext;
-        // The mapping frees the body once it has read the arguments: a large call then holds its
-        // request no longer than it needs to.
-        std::string body = request.TakeContent();
-        // It reads the arguments from the target as the client sent it, escapes and all.
-        remoting::TDSHTTPResponse answer
-            = FRest.Dispatch({ request.Method(), request.RawTarget(), body, &body });
-        response.SetStatusCode(static_cast<int>(answer.status));
-        response.SetContentType(answer.contentType);
-        response.SetContent(std::move(answer.body));
-        if (!answer.allow.empty())
-            response.SetCustomHeader("Allow", answer.allow);
+        if (IsTunnelPath(request.RawPathInfo()))
+            DispatchTunnel(request, response);
+        else
+            DispatchREST(request, response);
     } catch (const std::exception&) {
-        // The mapping answers every request itself, errors included: what gets here failed around
-        // it (the body could not be read, memory ran out).
-        response.SetStatusCode(500);
+        // The mapping and the tunnel answer every request themselves, errors included: what gets
+        // here failed around them (the body could not be read, memory ran out) before the answer
+        // was left to be finished later.
+        if (!response.FinishingLater())
+            response.SetStatusCode(500);
     }
     return true;
+}
+
+void TDSHTTPWebDispatcher::DispatchREST(webapp::TWebRequest& request, webapp::TWebResponse& response)
+{
+    FRest.RESTContext = RESTContext;
+    // The mapping frees the body once it has read the arguments: a large call then holds its
+    // request no longer than it needs to.
+    std::string body = request.TakeContent();
+    // It reads the arguments from the target as the client sent it, escapes and all.
+    remoting::TDSHTTPResponse answer = FRest.Dispatch({ request.Method(), request.RawTarget(), body, &body });
+    response.SetStatusCode(static_cast<int>(answer.status));
+    response.SetContentType(answer.contentType);
+    response.SetContent(std::move(answer.body));
+    if (!answer.allow.empty())
+        response.SetCustomHeader("Allow", answer.allow);
+}
+
+// A request of the tunnel: handed over as it came, with its late response as the way to answer it,
+// now or after the long poll. Once handed over, nothing here touches the request again.
+void TDSHTTPWebDispatcher::DispatchTunnel(webapp::TWebRequest& request, webapp::TWebResponse& response)
+{
+    if (!response.CanFinishLater()) {
+        Fill(response,
+            remoting::TDSTunnelAnswer::Error(501,
+                "The tunnel needs a web server that lets an extension finish a request later; this one "
+                "handles each request on its own thread"));
+        return;
+    }
+    const auto tunnel = FTunnel.Get(this, FServer,
+        { TunnelPollTimeout, TunnelIdleTimeout, TunnelReadTimeout, TunnelMaxSessions, OriginPolicy });
+    remoting::TDSTunnel::TRequest step;
+    // Views of these stay valid while the tunnel reads them, which it does before it answers.
+    const std::string method = request.Method();
+    const std::string path = request.RawPathInfo().substr(remoting::TDSTunnel::Path.size());
+    const auto sequence = request.ServerVariable("HTTP_REMOTING_SEQUENCE");
+    const auto origin = request.ServerVariable("HTTP_ORIGIN");
+    const std::string host = request.ServerVariable("HTTP_HOST").value_or(std::string());
+    step.method = method;
+    step.path = path;
+    if (sequence)
+        step.sequence = *sequence;
+    if (origin)
+        step.origin = *origin;
+    step.host = host;
+    step.body = request.TakeContent();
+    std::shared_ptr<webapp::TLateResponse> late = response.FinishLater();
+    tunnel->Handle(std::move(step), [late = std::move(late)](remoting::TDSTunnelAnswer answer) {
+        try {
+            Fill(late->Response(), std::move(answer));
+        } catch (...) {
+            // No memory for the answer: the late response goes out as a bare 500.
+            late->Response().SetStatusCode(500);
+        }
+        late->Finish();
+    });
 }
 
 } // namespace orvanel

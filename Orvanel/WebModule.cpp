@@ -4,10 +4,10 @@
 
 namespace orvanel {
 
-TWebModule53::TWebModule53()
+TWebModule53::TWebModule53(TExtensionTunnel& tunnel)
     : webapp::TWebModule("WebModule53")
     , DefaultHandler(AddAction())
-    , DSHTTPWebDispatcher1(DSServer1)
+    , DSHTTPWebDispatcher1(DSServer1, tunnel)
     , DSServerClass1(DSServer1)
 {
     DefaultHandler.Name = "DefaultHandler";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Orvanel/TDSHTTPWebDispatcher.h"
+#include "Orvanel/TExtensionTunnel.h"
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSServerClass.h"
 #include "platform/webapp/TWebModule.h"
@@ -11,7 +12,8 @@ namespace orvanel {
 // every other request gets the one-line page. Each instance has its own server and components.
 class TWebModule53 : public webapp::TWebModule {
 public:
-    TWebModule53();
+    // `tunnel`: the extension's, which every instance shares and which outlives them.
+    explicit TWebModule53(TExtensionTunnel& tunnel);
     ~TWebModule53() override;
 
     webapp::TWebActionItem& DefaultHandler;

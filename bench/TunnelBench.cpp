@@ -1,11 +1,13 @@
 // Calls and call-back round trips per second over the HTTP tunnel, side by side with the TCP
 // transport of the same server in the same run: ReverseString, and ReverseWordsInStream answering
 // every call-back true, each on one connection (kept alive over HTTP), the TCP one through the
-// client commands, the tunnel one through a plain HTTP/1.1 client of its own.
+// client commands, the tunnel one through a plain HTTP/1.1 client of its own. The call-backs go
+// through the tunnel of webhost with Orvanel.so too, in a process of its own.
 #include "bench/TRoundRates.h"
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDBXCommand.h"
 #include "platform/remoting/TDBXConnection.h"
+#include "platform/webhost/tests/THostProcess.h"
 #include "wordserver/ServerContainer.h"
 
 #include <benchmark/benchmark.h>
@@ -136,6 +138,7 @@ int main(int argc, char** argv)
     wordserver::TServerContainer3 container { wordserver::TServerPorts { 0, 0 } };
     const auto tcpPort = container.DSTCPServerTransport1.BoundPort();
     const auto httpPort = container.DSHTTPService1.BoundPort();
+    webhost::testing::THostProcess webhost(WEBHOST_PROGRAM, { ORVANEL_LIBRARY, "--port", "0" });
     const auto text = Text();
     constexpr int CallsPerRound = 2000;
 
@@ -168,27 +171,35 @@ int main(int argc, char** argv)
         }
         state.SetItemsProcessed(state.iterations() * WordsPerCall);
     };
-    auto tunnelCallbacks = [&](benchmark::State& state) {
-        TTunnelClient client(httpPort);
-        for (auto _ : state)
-            client.ReverseWords(text);
-        state.SetItemsProcessed(state.iterations() * WordsPerCall);
+    auto tunnelCallbacksOn = [&](std::uint16_t port) {
+        return [&text, port](benchmark::State& state) {
+            TTunnelClient client(port);
+            for (auto _ : state)
+                client.ReverseWords(text);
+            state.SetItemsProcessed(state.iterations() * WordsPerCall);
+        };
     };
     constexpr int Rounds = 15;
     for (int round = 0; round < Rounds; ++round) {
         benchmark::RegisterBenchmark("tunnel_calls", tunnelCalls)->UseRealTime()->Iterations(1);
         benchmark::RegisterBenchmark("tcp_calls", tcpCalls)->UseRealTime()->Iterations(1);
-        benchmark::RegisterBenchmark("tunnel_callbacks", tunnelCallbacks)->UseRealTime()->Iterations(3);
+        benchmark::RegisterBenchmark("tunnel_callbacks", tunnelCallbacksOn(httpPort))
+            ->UseRealTime()
+            ->Iterations(3);
         benchmark::RegisterBenchmark("tcp_callbacks", tcpCallbacks)->UseRealTime()->Iterations(3);
+        benchmark::RegisterBenchmark("webhost_tunnel_callbacks", tunnelCallbacksOn(webhost.Port()))
+            ->UseRealTime()
+            ->Iterations(3);
     }
     bench::TRoundRates rates;
     benchmark::RunSpecifiedBenchmarks(&rates);
-    // webhost does not serve the tunnel yet: its figure is left open.
-    std::printf("tunnel: calls_vs_tcp=%.2f callbacks_vs_tcp=%.2f webhost_callbacks_vs_tcp=n/a "
-                "calls_per_s=%.0f tcp_calls_per_s=%.0f callbacks_per_s=%.0f tcp_callbacks_per_s=%.0f\n",
+    std::printf("tunnel: calls_vs_tcp=%.2f callbacks_vs_tcp=%.2f webhost_callbacks_vs_tcp=%.2f "
+                "calls_per_s=%.0f tcp_calls_per_s=%.0f callbacks_per_s=%.0f tcp_callbacks_per_s=%.0f "
+                "webhost_callbacks_per_s=%.0f\n",
         rates.MedianRatio("tunnel_calls", "tcp_calls"),
-        rates.MedianRatio("tunnel_callbacks", "tcp_callbacks"), rates.MedianRate("tunnel_calls"),
+        rates.MedianRatio("tunnel_callbacks", "tcp_callbacks"),
+        rates.MedianRatio("webhost_tunnel_callbacks", "tcp_callbacks"), rates.MedianRate("tunnel_calls"),
         rates.MedianRate("tcp_calls"), rates.MedianRate("tunnel_callbacks"),
-        rates.MedianRate("tcp_callbacks"));
+        rates.MedianRate("tcp_callbacks"), rates.MedianRate("webhost_tunnel_callbacks"));
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace webapp {
 
@@ -54,7 +55,7 @@ BOOL TISAPIApplication::GetExtensionVersion(HSE_VERSION_INFO* version)
             const std::lock_guard lock(FPoolMutex);
             if (!FPool)
                 FPool = std::make_shared<TRequestPool>(
-                    [this](EXTENSION_CONTROL_BLOCK& ecb) { HandleRequest(ecb); });
+                    [this](EXTENSION_CONTROL_BLOCK& ecb) { return HandleRequest(ecb, true); });
         }
         version->dwExtensionVersion = ExtensionVersion;
         const std::string description = rtl::UnicodeToAnsi(rtl::Utf8ToUtf16(Title));
@@ -99,19 +100,29 @@ BOOL TISAPIApplication::TerminateExtension(DWORD)
     return TRUE;
 }
 
-DWORD TISAPIApplication::HandleRequest(EXTENSION_CONTROL_BLOCK& ecb)
+DWORD TISAPIApplication::HandleRequest(EXTENSION_CONTROL_BLOCK& ecb, bool pending)
 {
+    // Once a response is finishing later, the control block may be the server's again at any
+    // moment: nothing here touches it from then on, not even to report a failure.
+    std::optional<TWebResponse> response;
+    const auto finishingLater = [&response] { return response && response->FinishingLater(); };
     try {
         TWebRequest request(ecb);
-        TWebResponse response(ecb);
+        response.emplace(ecb, pending);
         const auto module = FModuleCache.Acquire();
-        const bool handled = (*module)->HandleRequest(request, response);
-        if (handled && !response.Sent())
-            response.SendResponse();
+        const bool handled = (*module)->HandleRequest(request, *response);
+        if (finishingLater())
+            return HSE_STATUS_PENDING;
+        if (handled && !response->Sent())
+            response->SendResponse();
         return handled ? HSE_STATUS_SUCCESS : HSE_STATUS_ERROR;
     } catch (const rtl::Exception& e) {
+        if (finishingLater())
+            return HSE_STATUS_PENDING;
         SendError(ecb, e.ClassName(), e.Message());
     } catch (...) {
+        if (finishingLater())
+            return HSE_STATUS_PENDING;
         SendError(ecb, TFailureLog::CurrentExceptionTypeName(), "");
     }
     return HSE_STATUS_ERROR;

@@ -28,8 +28,11 @@ public:
     BOOL TerminateExtension(DWORD flags);
 
     // Handles one request on the calling thread: HSE_STATUS_SUCCESS if it was handled, else
-    // HSE_STATUS_ERROR. A failure is answered with the 500 page.
-    DWORD HandleRequest(EXTENSION_CONTROL_BLOCK& ecb);
+    // HSE_STATUS_ERROR. A failure is answered with the 500 page. With `pending` (the server was told
+    // HSE_STATUS_PENDING, as on the pool's workers) a handler may leave its response to be finished
+    // later (TWebResponse::FinishLater): then HSE_STATUS_PENDING, and the request is no longer the
+    // caller's, who must not tell the server it is done.
+    DWORD HandleRequest(EXTENSION_CONTROL_BLOCK& ecb, bool pending = false);
 
     bool UsesRequestPool() const { return FUsePool; }
     TWebModuleCache& ModuleCache() { return FModuleCache; }

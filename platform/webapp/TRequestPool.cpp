@@ -69,12 +69,15 @@ void TRequestPool::Work(const std::shared_ptr<TQueue>& queue)
         if (!ecb)
             break;
         // One request's failure must not end the worker; the session still ends below.
+        DWORD status = HSE_STATUS_ERROR;
         try {
-            queue->Handler(*ecb);
+            status = queue->Handler(*ecb);
         } catch (...) {
             TFailureLog::Current("a request failed on the request pool");
         }
-        ecb->ServerSupportFunction(ecb->ConnID, HSE_REQ_DONE_WITH_SESSION, nullptr, nullptr, nullptr);
+        // A pending one is no longer this worker's: it may be complete, its block gone, already.
+        if (status != HSE_STATUS_PENDING)
+            ecb->ServerSupportFunction(ecb->ConnID, HSE_REQ_DONE_WITH_SESSION, nullptr, nullptr, nullptr);
     }
     const std::lock_guard lock(queue->Mutex);
     if (--queue->Running == 0)

@@ -12,11 +12,13 @@
 namespace webapp {
 
 // The extension's own request threads. The server's thread only queues the request and returns;
-// a worker handles it and then tells the server that the session is done. The queue and the
-// workers come into being with the first request.
+// a worker handles it and then tells the server that the session is done, unless the handler
+// returned HSE_STATUS_PENDING: such a request is finished later by whoever has its answer, and the
+// worker takes the next one meanwhile. The queue and the workers come into being with the first
+// request.
 class TRequestPool {
 public:
-    using THandler = std::function<void(EXTENSION_CONTROL_BLOCK&)>;
+    using THandler = std::function<DWORD(EXTENSION_CONTROL_BLOCK&)>;
     static constexpr std::size_t DefaultThreadCount = 25;
     static constexpr std::chrono::milliseconds ShutdownTimeout { 120000 };
 

@@ -1,6 +1,7 @@
 #include "platform/webapp/TWebResponse.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/webapp/TLateResponse.h"
 
 #include <algorithm>
 
@@ -27,10 +28,16 @@ const char* ReasonOf(int code)
         return "Not Found";
     case 405:
         return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Content Too Large";
     case 500:
         return "Internal Server Error";
     case 501:
         return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
     default:
         return "";
     }
@@ -38,9 +45,19 @@ const char* ReasonOf(int code)
 
 } // namespace
 
-TWebResponse::TWebResponse(EXTENSION_CONTROL_BLOCK& ecb)
+TWebResponse::TWebResponse(EXTENSION_CONTROL_BLOCK& ecb, bool mayFinishLater)
     : FEcb(ecb)
+    , FMayFinishLater(mayFinishLater)
 { }
+
+std::unique_ptr<TLateResponse> TWebResponse::FinishLater()
+{
+    if (!CanFinishLater() || FFinishingLater)
+        throw rtl::EInvalidOperation("This response cannot be finished later");
+    FFinishingLater = true;
+    FSent = true; // by the late response, not by this one
+    return std::make_unique<TLateResponse>(FEcb);
+}
 
 void TWebResponse::SetCustomHeader(const std::string& name, const std::string& value)
 {

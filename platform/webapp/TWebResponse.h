@@ -2,16 +2,21 @@
 
 #include "platform/webhost/extension/HttpExtension.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace webapp {
 
+class TLateResponse;
+
 // The web framework's response to one request; SendResponse hands it to the server.
 class TWebResponse {
 public:
-    explicit TWebResponse(EXTENSION_CONTROL_BLOCK& ecb);
+    // `mayFinishLater`: the server was told that the request is pending, so it may be answered
+    // after its handler returned (see FinishLater).
+    explicit TWebResponse(EXTENSION_CONTROL_BLOCK& ecb, bool mayFinishLater = false);
 
     int StatusCode() const { return FStatusCode; }
     void SetStatusCode(int code) { FStatusCode = code; }
@@ -27,6 +32,14 @@ public:
     bool Sent() const { return FSent; }
     void SendResponse();
 
+    // For a handler whose answer comes later, from another thread (a long poll): the framework
+    // then neither sends this response nor completes the request, and the handler's thread is free
+    // as soon as it returns; the returned response does both when finished. Only where
+    // CanFinishLater; throws EInvalidOperation elsewhere, and once this response was sent.
+    bool CanFinishLater() const { return FMayFinishLater && !FSent; }
+    std::unique_ptr<TLateResponse> FinishLater();
+    bool FinishingLater() const { return FFinishingLater; }
+
 private:
     std::string StatusLine() const;
     std::string HeaderBlock() const;
@@ -38,6 +51,8 @@ private:
     std::string FContent;
     std::vector<std::pair<std::string, std::string>> FCustomHeaders;
     bool FSent = false;
+    const bool FMayFinishLater;
+    bool FFinishingLater = false;
 };
 
 } // namespace webapp

@@ -5,6 +5,7 @@
 #include "platform/webapp/EWebException.h"
 #include "platform/webapp/PathMask.h"
 #include "platform/webapp/TISAPIApplication.h"
+#include "platform/webapp/TLateResponse.h"
 #include "platform/webapp/TRequestPool.h"
 #include "platform/webapp/TWebModuleCache.h"
 
@@ -135,9 +136,10 @@ struct THold {
 TEST(RequestPoolTest, EveryRequestEndsWithDoneWithSessionEvenWhenItRaises)
 {
     std::atomic<int> handled { 0 };
-    TRequestPool pool([&handled](EXTENSION_CONTROL_BLOCK&) {
+    TRequestPool pool([&handled](EXTENSION_CONTROL_BLOCK&) -> DWORD {
         if (++handled % 2 == 0)
             throw std::runtime_error("one request fails");
+        return HSE_STATUS_SUCCESS;
     });
     TFakeSession sessions[10];
     for (TFakeSession& session : sessions)
@@ -156,7 +158,7 @@ TEST(RequestPoolTest, ARequestThatRaisesPastItsHandlerIsLoggedWithWhatFailed)
     {
         std::atomic<int> handled { 0 };
         TRequestPool pool(
-            [&handled](EXTENSION_CONTROL_BLOCK&) {
+            [&handled](EXTENSION_CONTROL_BLOCK&) -> DWORD {
                 switch (handled++) {
                 case 0:
                     throw rtl::EConvertError("'x' is not a number");
@@ -187,7 +189,10 @@ TEST(RequestPoolTest, ARequestThatRaisesPastItsHandlerIsLoggedWithWhatFailed)
 TEST(RequestPoolTest, ShutdownWaitsForTheRequestsRunningOnItsWorkers)
 {
     auto hold = std::make_shared<THold>();
-    TRequestPool pool([hold](EXTENSION_CONTROL_BLOCK&) { hold->Wait(); });
+    TRequestPool pool([hold](EXTENSION_CONTROL_BLOCK&) {
+        hold->Wait();
+        return HSE_STATUS_SUCCESS;
+    });
     TFakeSession sessions[TRequestPool::DefaultThreadCount];
     for (TFakeSession& session : sessions)
         pool.Post(session.Ecb);
@@ -208,9 +213,67 @@ TEST(RequestPoolTest, ShutdownGivesUpAfterItsTimeout)
 {
     auto hold = std::make_shared<THold>();
     auto session = std::make_shared<TFakeSession>();
-    TRequestPool pool([hold, session](EXTENSION_CONTROL_BLOCK&) { hold->Wait(); }, 2);
+    TRequestPool pool(
+        [hold, session](EXTENSION_CONTROL_BLOCK&) {
+            hold->Wait();
+            return HSE_STATUS_SUCCESS;
+        },
+        2);
     pool.Post(session->Ecb);
     hold->WaitForWaiting(1);
     EXPECT_FALSE(pool.Shutdown(50ms));
     hold->Release(); // the worker left behind finishes on its own
+}
+
+// A request left to be finished later holds no worker: more of them than there are workers are all
+// taken, none is told done by its worker, and each is complete once its late response is finished,
+// or dropped unfinished.
+TEST(RequestPoolTest, APendingRequestIsCompletedByItsLateResponseNotByItsWorker)
+{
+    constexpr std::size_t Count = TRequestPool::DefaultThreadCount + 5;
+    std::mutex mutex;
+    std::condition_variable taken;
+    std::vector<std::unique_ptr<TLateResponse>> late;
+    TRequestPool pool([&](EXTENSION_CONTROL_BLOCK& ecb) {
+        TWebResponse response(ecb, true);
+        auto finishing = response.FinishLater();
+        finishing->Response().SetContent({});
+        const std::lock_guard lock(mutex);
+        late.push_back(std::move(finishing));
+        taken.notify_all();
+        return HSE_STATUS_PENDING;
+    });
+    TFakeSession sessions[Count];
+    for (TFakeSession& session : sessions)
+        ASSERT_TRUE(pool.Post(session.Ecb));
+    {
+        std::unique_lock lock(mutex);
+        taken.wait(lock, [&] { return late.size() == Count; });
+    }
+    for (TFakeSession& session : sessions)
+        EXPECT_EQ(session.Done, 0);
+    for (std::size_t i = 0; i < Count; ++i)
+        if (i % 2 == 0)
+            late[i]->Finish();
+    late.clear(); // the others unfinished: they end as failed, but they end
+    for (TFakeSession& session : sessions)
+        EXPECT_EQ(session.Done, 1);
+    EXPECT_TRUE(pool.Shutdown());
+}
+
+TEST(LateResponseTest, OnlyAPendingRequestsResponseCanBeFinishedLater)
+{
+    TFakeSession session;
+    TWebResponse direct(session.Ecb);
+    EXPECT_FALSE(direct.CanFinishLater());
+    EXPECT_THROW(direct.FinishLater(), rtl::EInvalidOperation);
+    TWebResponse pending(session.Ecb, true);
+    EXPECT_TRUE(pending.CanFinishLater());
+    auto late = pending.FinishLater();
+    EXPECT_TRUE(pending.FinishingLater());
+    EXPECT_THROW(pending.FinishLater(), rtl::EInvalidOperation);
+    EXPECT_THROW(pending.SendResponse(), rtl::EInvalidOperation);
+    late->Finish();
+    late->Finish();
+    EXPECT_EQ(session.Done, 1);
 }

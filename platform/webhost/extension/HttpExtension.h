@@ -36,7 +36,11 @@ constexpr DWORD HSE_LOG_BUFFER_LEN = 80;
 
 // What HttpExtensionProc returns.
 constexpr DWORD HSE_STATUS_SUCCESS = 1; // the request is complete
-constexpr DWORD HSE_STATUS_PENDING = 3; // the extension goes on with it and will send DONE_WITH_SESSION
+// HSE_STATUS_PENDING: the extension goes on with the request and will send DONE_WITH_SESSION.
+// Until then it may call WriteClient, ReadClient, GetServerVariable and ServerSupportFunction from
+// any thread of its own, one call at a time, however long after HttpExtensionProc returned (a long
+// poll): the server holds no thread for the request meanwhile, only its connection.
+constexpr DWORD HSE_STATUS_PENDING = 3;
 constexpr DWORD HSE_STATUS_ERROR = 4; // the request failed; the server closes the connection
 
 // The requests of ServerSupportFunction that this system uses.
