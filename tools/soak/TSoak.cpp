@@ -152,7 +152,8 @@ int TSoak::Run()
     context.serverTimeout = FOptions.serverTimeout;
     std::printf("soak: wordserver pid %d tcp %u http %u, webhost pid %d http %u\n", wordserver.Pid(),
         wordserver.Port(0), wordserver.Port(1), webhost.Pid(), webhost.Port(0));
-    const std::vector<TTunnelTarget> tunnels { { context.rest, "", "tunnel wordserver" } };
+    const std::vector<TTunnelTarget> tunnels { { context.rest, "", "tunnel wordserver" },
+        { context.webhost, "", "tunnel webhost" } };
 
     // A few calls first, so that what is made once per process counts as its idle state.
     context.loadEnd = TClock::now() + 10s;
