@@ -97,23 +97,27 @@ void TDSHTTPWebDispatcher::DispatchTunnel(webapp::TWebRequest& request, webapp::
     }
     const auto tunnel = FTunnel.Get(this, FServer,
         { TunnelPollTimeout, TunnelIdleTimeout, TunnelReadTimeout, TunnelMaxSessions, OriginPolicy });
+    // The tunnel's request is views of these, which must stay while it is not answered: they go
+    // with the answer.
+    struct TFields {
+        std::string method, path, host;
+        std::optional<std::string> sequence, origin;
+    };
+    auto fields = std::make_shared<TFields>(
+        TFields { request.Method(), request.RawPathInfo().substr(remoting::TDSTunnel::Path.size()),
+            request.ServerVariable("HTTP_HOST").value_or(std::string()),
+            request.ServerVariable("HTTP_REMOTING_SEQUENCE"), request.ServerVariable("HTTP_ORIGIN") });
     remoting::TDSTunnel::TRequest step;
-    // Views of these stay valid while the tunnel reads them, which it does before it answers.
-    const std::string method = request.Method();
-    const std::string path = request.RawPathInfo().substr(remoting::TDSTunnel::Path.size());
-    const auto sequence = request.ServerVariable("HTTP_REMOTING_SEQUENCE");
-    const auto origin = request.ServerVariable("HTTP_ORIGIN");
-    const std::string host = request.ServerVariable("HTTP_HOST").value_or(std::string());
-    step.method = method;
-    step.path = path;
-    if (sequence)
-        step.sequence = *sequence;
-    if (origin)
-        step.origin = *origin;
-    step.host = host;
+    step.method = fields->method;
+    step.path = fields->path;
+    step.host = fields->host;
+    if (fields->sequence)
+        step.sequence = *fields->sequence;
+    if (fields->origin)
+        step.origin = *fields->origin;
     step.body = request.TakeContent();
     std::shared_ptr<webapp::TLateResponse> late = response.FinishLater();
-    tunnel->Handle(std::move(step), [late = std::move(late)](remoting::TDSTunnelAnswer answer) {
+    tunnel->Handle(std::move(step), [late = std::move(late), fields](remoting::TDSTunnelAnswer answer) {
         try {
             Fill(late->Response(), std::move(answer));
         } catch (...) {

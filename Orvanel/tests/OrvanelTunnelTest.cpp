@@ -16,6 +16,7 @@
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <thread>
 
 namespace {
@@ -154,6 +155,7 @@ TEST_F(OrvanelTunnelTest, EachStepIsOneExchangeOnAKeptConnectionWithAWholeAnswer
     EXPECT_EQ(end.body, "");
     EXPECT_TRUE(end.kept);
     EXPECT_EQ(Said(client.Step(id, 4, ReverseCall("abc"))), "status 404 " + NoSession);
+    EXPECT_EQ(client.Send("DELETE", "/" + id).status, 404u);
 }
 
 TEST_F(OrvanelTunnelTest, TheOtherMethodsAndTheErrorsAnswerAsOverTCP)
@@ -298,7 +300,7 @@ TEST(OrvanelHttpdTunnelTest, AHostNamedHttpdExeRefusesTheTunnelClearly)
 }
 
 // The extension of short timeouts: a long poll of 2 s, an idle time of 3 s, a call-back's answer
-// awaited 1 s, 8 sessions at most.
+// awaited 1 s, 64 sessions at most.
 class OrvanelTunnelTimeoutTest : public ::testing::Test {
 protected:
     std::uint16_t Port() const { return Host.Port(); }
@@ -340,6 +342,36 @@ TEST_F(OrvanelTunnelTimeoutTest, OfTwoStepsAtOnceTheOlderIsAnsweredWithNoFrame)
     EXPECT_EQ(Said(newer), "Result 1500");
 }
 
+// Whether the server has sent anything on the connection, without waiting.
+bool Answered(testkit::TLoopbackClient& connection)
+{
+    pollfd ready { connection.Handle(), POLLIN, 0 };
+    return ::poll(&ready, 1, 0) > 0;
+}
+
+// More steps waiting for their frames than the extension has request workers and module
+// instances: none holds one, so a REST request is answered while every one of them still waits
+// (were they held, it would wait for the first of them to run out its poll).
+TEST_F(OrvanelTunnelTimeoutTest, WaitingStepsHoldNoWorker)
+{
+    constexpr int Steps = 40;
+    std::vector<std::unique_ptr<TTunnelClient>> clients;
+    for (int i = 0; i < Steps; ++i) {
+        clients.push_back(std::make_unique<TTunnelClient>(Port()));
+        const auto id = clients.back()->Open();
+        ASSERT_EQ(id.size(), 48u);
+        clients.back()->SendOnly("POST", "/" + id, WaitCall(4000), "1");
+    }
+    const auto rest = testkit::Get(Port(), "/remoting/rest/TServerMethods/ReverseString/abc");
+    EXPECT_EQ(rest.body(), R"({"result":["cba"]})");
+    int answered = 0;
+    for (auto& client : clients)
+        answered += Answered(client->Connection()) ? 1 : 0;
+    EXPECT_EQ(answered, 0);
+    for (auto& client : clients)
+        EXPECT_EQ(client->Receive().status, 204u); // the long poll ran out
+}
+
 // A client that goes away while a call-back waits for its answer: the call fails as over TCP, and
 // the session, its instance and the thread that ran it are freed within the call-back's timeout.
 TEST_F(OrvanelTunnelTimeoutTest, AClientThatVanishesInACallBackLeavesNothingBehind)
@@ -374,12 +406,12 @@ TEST_F(OrvanelTunnelTimeoutTest, TheSessionBeyondTheLimitIsRefusedUntilOneEnds)
 {
     TTunnelClient client(Port());
     std::vector<std::string> ids;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 64; ++i)
         ids.push_back(client.Open());
     const auto refused = client.Send("POST", "");
     EXPECT_EQ(refused.status, 503u);
-    EXPECT_EQ(
-        refused.body, R"({"error":"The server is serving its limit of 8 tunnel sessions; try again later"})");
+    EXPECT_EQ(refused.body,
+        R"({"error":"The server is serving its limit of 64 tunnel sessions; try again later"})");
     EXPECT_EQ(client.Send("DELETE", "/" + ids.front()).status, 204u);
     // The ended session is forgotten once its runner has let it go.
     std::string id;

@@ -44,7 +44,7 @@ public:
         DSHTTPWebDispatcher1.TunnelPollTimeout = 2s;
         DSHTTPWebDispatcher1.TunnelIdleTimeout = 3s;
         DSHTTPWebDispatcher1.TunnelReadTimeout = 1s;
-        DSHTTPWebDispatcher1.TunnelMaxSessions = 8;
+        DSHTTPWebDispatcher1.TunnelMaxSessions = 64;
         DSServerClass2.OnGetClass = [](remoting::TDSServerClass&, const remoting::TDSClass*& cls) {
             cls = &TPacedMethods::Class();
         };

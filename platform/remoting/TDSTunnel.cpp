@@ -282,7 +282,8 @@ std::shared_ptr<TDSTunnelSession> TDSTunnel::Find(std::string_view text) const
             return nullptr;
         session = found->second;
     }
-    return session->Matches(SecretOf(*id)) ? session : nullptr;
+    // An ended session stays in the map until its runner has let it go; it is gone all the same.
+    return session->Matches(SecretOf(*id)) && !session->Ended() ? session : nullptr;
 }
 
 void TDSTunnel::Forget(TKey key, const TDSTunnelSession* session)
