@@ -1,7 +1,7 @@
 #include "tools/soak/TRemotingClients.h"
 
-#include "platform/remoting/Protocol.h"
-#include "platform/remoting/TDSFrameDecoder.h"
+#include "tools/soak/TFrameLink.h"
+#include "tools/soak/TSoakCalls.h"
 #include "tools/soak/TSoakText.h"
 
 #include <algorithm>
@@ -11,8 +11,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <boost/json/parse.hpp>
-#include <optional>
 #include <random>
 
 namespace soak {
@@ -22,155 +20,7 @@ namespace beast = boost::beast;
 using asio::awaitable;
 using asio::use_awaitable;
 using remoting::protocol::TFrameKind;
-using remoting::protocol::TFrameWriter;
 using remoting::protocol::TValueKind;
-
-namespace {
-
-constexpr std::string_view WordsCommand = "TServerMethods.ReverseWordsInStream";
-constexpr std::string_view ReverseCommand = "TServerMethods.ReverseString";
-
-// An answer that is wrong, as opposed to an error the server reported.
-struct TWrongAnswer {
-    std::string what;
-};
-
-struct TOwnedFrame {
-    TFrameKind kind;
-    std::string body;
-};
-
-// Whole frames over an asynchronous stream, each read and write with a deadline.
-class TFrameLink {
-public:
-    explicit TFrameLink(beast::tcp_stream& stream)
-        : FStream(stream)
-    { }
-
-    awaitable<TOwnedFrame> Read(std::chrono::seconds timeout)
-    {
-        for (;;) {
-            if (auto frame = FDecoder.Next())
-                co_return TOwnedFrame { frame->kind, std::string(frame->body) };
-            auto space = FDecoder.Space(16 * 1024);
-            FStream.expires_after(timeout);
-            FDecoder.Commit(
-                co_await FStream.async_read_some(asio::buffer(space.data(), space.size()), use_awaitable));
-        }
-    }
-
-    awaitable<void> Write(const std::string& bytes, std::chrono::seconds timeout)
-    {
-        FStream.expires_after(timeout);
-        co_await asio::async_write(FStream, asio::buffer(bytes), use_awaitable);
-    }
-
-private:
-    beast::tcp_stream& FStream;
-    remoting::TDSFrameDecoder FDecoder;
-};
-
-std::string WordsCall(const std::string& text)
-{
-    return TFrameWriter(TFrameKind::Call)
-        .ShortString(WordsCommand)
-        .U16(2)
-        .Value(TValueKind::Callback, {})
-        .Value(TValueKind::Stream, text)
-        .Finish();
-}
-
-std::string ReverseCall(const std::string& value)
-{
-    return TFrameWriter(TFrameKind::Call)
-        .ShortString(ReverseCommand)
-        .U16(1)
-        .Value(TValueKind::String, value)
-        .Finish();
-}
-
-std::string AnswerFrame(std::string_view json)
-{
-    return TFrameWriter(TFrameKind::Answer).Bytes(json).Finish();
-}
-
-[[noreturn]] void ServerError(const TOwnedFrame& frame)
-{
-    auto error = remoting::protocol::ParseError(frame.body);
-    throw std::runtime_error(
-        "server error " + std::string(error.className) + ": " + std::string(error.message));
-}
-
-void CheckCallback(const TOwnedFrame& frame, const TSoakText::TWord& word)
-{
-    auto callback = remoting::protocol::ParseCallback(frame.body);
-    if (callback.ordinal != 0)
-        throw TWrongAnswer { "call-back for ordinal " + std::to_string(callback.ordinal) };
-    auto value = boost::json::parse(callback.json);
-    const auto* object = value.if_object();
-    if (!object || object->size() != 2 || object->begin()->key() != "Original"
-        || std::next(object->begin())->key() != "Reverse")
-        throw TWrongAnswer { "call-back argument " + std::string(callback.json) };
-    if (object->at("Original") != word.original.c_str() || object->at("Reverse") != word.reversed.c_str())
-        throw TWrongAnswer { "call-back for \"" + word.original + "\" was " + std::string(callback.json) };
-}
-
-// Everything but false goes on; the answers vary so that the server's reading of them is checked too.
-std::string_view GoOn(std::mt19937& random)
-{
-    static constexpr std::string_view answers[] = { "true", "null", "1", "\"go\"", "{}", "[]" };
-    return answers[random() % std::size(answers)];
-}
-
-awaitable<void> ReverseWords(
-    TSoakContext& context, TFrameLink& link, const TSoakText& text, std::mt19937& random)
-{
-    const auto& words = text.Words();
-    std::optional<std::size_t> stop;
-    if (random() % 3 == 0)
-        stop = random() % words.size();
-    co_await link.Write(WordsCall(text.Text()), context.ioTimeout);
-    for (std::size_t seen = 0;;) {
-        auto frame = co_await link.Read(context.ioTimeout);
-        if (frame.kind == TFrameKind::Error)
-            ServerError(frame);
-        if (frame.kind == TFrameKind::Result) {
-            auto result = remoting::protocol::ParseResult(frame.body);
-            const auto expectedWords = stop ? *stop + 1 : words.size();
-            if (seen != expectedWords)
-                throw TWrongAnswer { "result after " + std::to_string(seen) + " call-backs, not "
-                    + std::to_string(expectedWords) };
-            if (result.kind != TValueKind::Stream || result.bytes != text.Expected(stop))
-                throw TWrongAnswer { "ReverseWordsInStream result differs from the reference" };
-            co_return;
-        }
-        if (frame.kind != TFrameKind::Callback || seen >= words.size())
-            throw TWrongAnswer { "unexpected frame kind " + std::to_string(static_cast<int>(frame.kind)) };
-        CheckCallback(frame, words[seen]);
-        ++context.stats.Callbacks;
-        const bool last = stop && seen == *stop;
-        ++seen;
-        co_await link.Write(AnswerFrame(last ? "false" : GoOn(random)), context.ioTimeout);
-    }
-}
-
-awaitable<void> ReverseString(TSoakContext& context, TFrameLink& link, std::mt19937& random)
-{
-    auto expected = TReverseCase::Make(random, false);
-    co_await link.Write(ReverseCall(expected.value), context.ioTimeout);
-    auto frame = co_await link.Read(context.ioTimeout);
-    if (frame.kind == TFrameKind::Error)
-        ServerError(frame);
-    if (frame.kind != TFrameKind::Result)
-        throw TWrongAnswer { "ReverseString answered with frame kind "
-            + std::to_string(static_cast<int>(frame.kind)) };
-    auto result = remoting::protocol::ParseResult(frame.body);
-    if (result.kind != TValueKind::String || result.bytes != expected.reversed)
-        throw TWrongAnswer { "ReverseString of \"" + expected.value + "\" gave \"" + std::string(result.bytes)
-            + "\"" };
-}
-
-} // namespace
 
 const char* FaultName(TFault fault)
 {

@@ -4,6 +4,7 @@
 #include "tools/soak/THttpClients.h"
 #include "tools/soak/TRemotingClients.h"
 #include "tools/soak/TServerProcess.h"
+#include "tools/soak/TTunnelClients.h"
 
 #include <atomic>
 #include <boost/asio/co_spawn.hpp>
@@ -151,6 +152,8 @@ int TSoak::Run()
     context.serverTimeout = FOptions.serverTimeout;
     std::printf("soak: wordserver pid %d tcp %u http %u, webhost pid %d http %u\n", wordserver.Pid(),
         wordserver.Port(0), wordserver.Port(1), webhost.Pid(), webhost.Port(0));
+    const std::vector<TTunnelTarget> tunnels { { context.rest, "", "tunnel wordserver" },
+        { context.webhost, "", "tunnel webhost" } };
 
     // A few calls first, so that what is made once per process counts as its idle state.
     context.loadEnd = TClock::now() + 10s;
@@ -160,6 +163,8 @@ int TSoak::Run()
         warmUp.Spawn(GoodRemotingClient(context, 0));
         warmUp.Spawn(GoodHttpClient(context, 0, context.rest, false));
         warmUp.Spawn(GoodHttpClient(context, 0, context.webhost, true));
+        for (const auto& tunnel : tunnels)
+            warmUp.Spawn(GoodTunnelClient(context, tunnel, 0));
         warmUp.Run();
     }
     context.maxCalls = FOptions.maxCalls;
@@ -180,6 +185,14 @@ int TSoak::Run()
     for (unsigned i = 0; i < FOptions.httpClients; ++i) {
         clients.Spawn(GoodHttpClient(context, i + 1, context.rest, false));
         clients.Spawn(GoodHttpClient(context, i + 1, context.webhost, true));
+    }
+    for (const auto& tunnel : tunnels) {
+        for (unsigned i = 0; i < FOptions.tunnelClients; ++i)
+            clients.Spawn(GoodTunnelClient(context, tunnel, i + 1));
+        for (unsigned i = 0; i < FOptions.tunnelFaultClients; ++i)
+            clients.Spawn(
+                FaultTunnelClient(context, tunnel, i, static_cast<TTunnelFault>(i % TunnelFaultKinds),
+                    500ms + faultWindow * i / FOptions.tunnelFaultClients));
     }
     const unsigned bad = FOptions.badClients * BadHttpKinds;
     for (unsigned i = 0; i < bad; ++i)
@@ -246,6 +259,14 @@ int TSoak::Run()
         FOptions.tcpClients, FOptions.faultClients, static_cast<unsigned long long>(stats.FaultsDone.load()),
         static_cast<unsigned long long>(stats.SilentCut.load()), FOptions.httpClients, FOptions.httpClients,
         static_cast<unsigned long long>(stats.Callbacks.load()), peakThreads.load());
+    const auto tunnelFaults = static_cast<unsigned>(tunnels.size()) * FOptions.tunnelFaultClients;
+    std::printf("soak: tunnel: %u good clients and %u dying ones on each of %zu servers; %llu calls in %llu "
+                "steps, %llu steps asked again, %llu of %u dying clients' sessions ended by the server\n",
+        FOptions.tunnelClients, FOptions.tunnelFaultClients, tunnels.size(),
+        static_cast<unsigned long long>(stats.TunnelCalls.load()),
+        static_cast<unsigned long long>(stats.TunnelSteps.load()),
+        static_cast<unsigned long long>(stats.TunnelAskedAgain.load()),
+        static_cast<unsigned long long>(stats.TunnelFreed.load()), tunnelFaults);
     std::printf("soak: bad http: %llu of %u refused with 4xx and closed, %llu of %u slow ones cut off\n",
         static_cast<unsigned long long>(stats.BadRefused.load()),
         FOptions.badClients * (BadHttpKinds - SlowHttpKinds) * 2,
@@ -274,6 +295,8 @@ int TSoak::Run()
             Format("%llu of %u", static_cast<unsigned long long>(stats.LargeCalls.load()), largeExpected) },
         { "drip-fed frames cut off", stats.DripCut == DripKinds,
             Format("%llu of %d", static_cast<unsigned long long>(stats.DripCut.load()), DripKinds) },
+        { "dying tunnel clients' sessions ended", stats.TunnelFreed == tunnelFaults,
+            Format("%llu of %u", static_cast<unsigned long long>(stats.TunnelFreed.load()), tunnelFaults) },
         { "descriptor squeeze survived", squeezeProblems.empty(),
             Format("%zu problems", squeezeProblems.size()) },
         { "wordserver threads back to idle", end.threads == idle.threads,

@@ -15,6 +15,8 @@ struct TSoakOptions {
     unsigned tcpClients { 1000 };
     unsigned faultClients { 1000 };
     unsigned httpClients { 200 }; // on each of the two HTTP servers
+    unsigned tunnelClients { 200 }; // good ones, on each server's HTTP tunnel
+    unsigned tunnelFaultClients { 100 }; // dying ones, on each server's HTTP tunnel
     unsigned badClients { 4 }; // of each bad kind, on each HTTP server
     unsigned threads { 4 };
     std::size_t largeBytes { 60'000'000 }; // two TCP calls and one REST call of this size

@@ -22,6 +22,10 @@ public:
     std::atomic<std::uint64_t> SlowCut { 0 }; // slow clients that the server cut off
     std::atomic<std::uint64_t> LargeCalls { 0 }; // large calls answered right
     std::atomic<std::uint64_t> DripCut { 0 }; // drip-fed frames that the server cut off
+    std::atomic<std::uint64_t> TunnelCalls { 0 }; // good calls over the tunnel, of OkCalls
+    std::atomic<std::uint64_t> TunnelSteps { 0 }; // good tunnel clients' steps with a new frame
+    std::atomic<std::uint64_t> TunnelAskedAgain { 0 }; // steps asked again, each answered the same
+    std::atomic<std::uint64_t> TunnelFreed { 0 }; // dying tunnel clients whose session the server ended
 
     // A good client's error or a fault that the server mishandled, with what happened: the first
     // few of each kind are printed in the report.

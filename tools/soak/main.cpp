@@ -1,5 +1,6 @@
-// soak [--seconds N] [--tcp-clients N] [--fault-clients N] [--http-clients N] [--bad-clients N]
-//      [--calls N] [--threads N] [--server-timeout N] [--large-mb N] [--squeeze 0|1] [--log-dir DIR]
+// soak [--seconds N] [--tcp-clients N] [--fault-clients N] [--http-clients N] [--tunnel-clients N]
+//      [--tunnel-fault-clients N] [--bad-clients N] [--calls N] [--threads N] [--server-timeout N]
+//      [--large-mb N] [--squeeze 0|1] [--log-dir DIR]
 //      [--sanitized]
 // Starts wordserver and webhost + Orvanel on loopback, drives them with good, faulty and bad clients
 // at once, and ends with one line: soak: ok_calls=... wrong=... good_errors=... and the server's
@@ -39,6 +40,10 @@ soak::TSoakOptions ParseArguments(int argc, char** argv)
             options.faultClients = static_cast<unsigned>(std::stoul(value));
         else if (arg == "--http-clients")
             options.httpClients = static_cast<unsigned>(std::stoul(value));
+        else if (arg == "--tunnel-clients")
+            options.tunnelClients = static_cast<unsigned>(std::stoul(value));
+        else if (arg == "--tunnel-fault-clients")
+            options.tunnelFaultClients = static_cast<unsigned>(std::stoul(value));
         else if (arg == "--bad-clients")
             options.badClients = static_cast<unsigned>(std::stoul(value));
         else if (arg == "--large-mb")
