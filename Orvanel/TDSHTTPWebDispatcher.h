@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/remoting/TDSOriginPolicy.h"
 #include "platform/remoting/TRESTDispatcher.h"
 #include "platform/webapp/IWebDispatch.h"
 
@@ -12,7 +13,10 @@ class TDSServer;
 namespace orvanel {
 
 // The remote-method dispatcher as a component of a web module: requests whose method and path match
-// WebDispatch go to the REST mapping of the bound in-process server, under RESTContext.
+// WebDispatch go to the REST mapping of the bound in-process server, under RESTContext. A request
+// other than GET or HEAD whose Origin the policy refuses (a page of another site, driving a
+// visitor's browser) is answered 403, as wordserver's HTTP service answers it; the policy's port is
+// the one each request came to.
 class TDSHTTPWebDispatcher : public webapp::IWebDispatch {
 public:
     struct TWebDispatch {
@@ -24,6 +28,7 @@ public:
 
     TWebDispatch WebDispatch;
     std::string RESTContext = "rest";
+    remoting::TDSOriginPolicy OriginPolicy;
 
     webapp::TMethodType DispatchMethodType() const override { return WebDispatch.MethodType; }
     std::string DispatchMask() const override { return WebDispatch.PathInfo; }
@@ -32,6 +37,8 @@ public:
     bool DispatchRequest(webapp::TWebRequest& request, webapp::TWebResponse& response) override;
 
 private:
+    bool FromAllowedOrigin(const webapp::TWebRequest& request) const;
+
     remoting::TRESTDispatcher FRest;
 };
 
