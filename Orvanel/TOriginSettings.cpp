@@ -14,8 +14,7 @@ std::string Variable(const char* name)
     return value ? value : "";
 }
 
-template <class TParse>
-auto Parsed(const char* name, TParse parse)
+template<class TParse> auto Parsed(const char* name, TParse parse)
 {
     try {
         return parse(Variable(name));

@@ -24,8 +24,8 @@ struct TConsoleOptions {
 };
 
 // --tcp-port N, --http-port N, --bind ADDRESS, --no-console, --log, --access-log FILE, --log-file FILE,
-// --allow-origin ORIGINS, --server-name NAMES (repeatable), --max-connections N, --help, --version. Fills the options, or says how the program
-// ends instead (usage, version, refusal).
+// --allow-origin ORIGINS, --server-name NAMES (repeatable), --max-connections N, --help, --version.
+// Fills the options, or says how the program ends instead (usage, version, refusal).
 std::optional<cmdline::TCommandLineExit> ParseArguments(
     int argc, const char* const* argv, TConsoleOptions& options);
 

@@ -4,9 +4,9 @@
 #include "testkit/Fetch.h"
 
 #include <filesystem>
-#include <optional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace webhost::testing;
 using namespace testkit;
@@ -95,7 +95,8 @@ TEST_F(OrvanelHostTest, ServerMethodsAnswerThroughTheExtension)
 TEST(OrvanelOriginTest, APostFromAnotherOriginIsRefusedUnlessAllowed)
 {
     testkit::TChildProcess::TOptions options;
-    options.environment = { "ORVANEL_ALLOW_ORIGIN=http://app.test:8000", "ORVANEL_SERVER_NAME=words.test:443" };
+    options.environment
+        = { "ORVANEL_ALLOW_ORIGIN=http://app.test:8000", "ORVANEL_SERVER_NAME=words.test:443" };
     THostProcess host { WEBHOST_PROGRAM, { ORVANEL_LIBRARY, "--port", "0" }, options };
     const auto own = "http://127.0.0.1:" + std::to_string(host.Port());
     const std::string target = "/remoting/rest/TServerMethods/ReverseString";
@@ -106,11 +107,9 @@ TEST(OrvanelOriginTest, APostFromAnotherOriginIsRefusedUnlessAllowed)
     } cases[] = {
         { http::verb::post, "http://evil.test", 403 },
         { http::verb::post, "http://" + std::to_string(host.Port()) + ".evil.test", 403 },
-        { http::verb::post, "https://words.test:444", 403 },
-        { http::verb::post, own, 200 },
+        { http::verb::post, "https://words.test:444", 403 }, { http::verb::post, own, 200 },
         { http::verb::post, "http://localhost:" + std::to_string(host.Port()), 200 },
-        { http::verb::post, "https://words.test", 200 },
-        { http::verb::post, "http://app.test:8000", 200 },
+        { http::verb::post, "https://words.test", 200 }, { http::verb::post, "http://app.test:8000", 200 },
         { http::verb::post, std::nullopt, 200 }, // not a browser
     };
     for (const auto& c : cases) {
@@ -121,10 +120,12 @@ TEST(OrvanelOriginTest, APostFromAnotherOriginIsRefusedUnlessAllowed)
         const auto response = Fetch(host.Port(), c.Method, target, R"(["ab"])", headers);
         EXPECT_EQ(response.result_int(), c.Status);
         EXPECT_EQ(response.body(),
-            c.Status == 200 ? R"({"result":["ba"]})"
-                            : R"({"error":"Origin \")" + *c.Origin + R"(\" may not call the methods of this server"})");
+            c.Status == 200
+                ? R"({"result":["ba"]})"
+                : R"({"error":"Origin \")" + *c.Origin + R"(\" may not call the methods of this server"})");
     }
-    EXPECT_EQ(Fetch(host.Port(), http::verb::get, target + "/ab", {}, { { "Origin", "http://evil.test" } }).body(),
+    EXPECT_EQ(
+        Fetch(host.Port(), http::verb::get, target + "/ab", {}, { { "Origin", "http://evil.test" } }).body(),
         R"({"result":["ba"]})");
 }
 

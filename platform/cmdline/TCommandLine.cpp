@@ -69,11 +69,11 @@ void TCommandLine::Add(
     FAssigns.emplace_back(name, std::move(assign));
 }
 
-void TCommandLine::Repeatable(const std::string& name, const std::string& valueName,
-    const std::string& help, std::function<void(const std::string& value)> assign)
+void TCommandLine::Repeatable(const std::string& name, const std::string& valueName, const std::string& help,
+    std::function<void(const std::string& value)> assign)
 {
-    FOptions.add_options()(
-        name.c_str(), po::value<std::vector<std::string>>()->value_name(valueName)->composing(), help.c_str());
+    FOptions.add_options()(name.c_str(),
+        po::value<std::vector<std::string>>()->value_name(valueName)->composing(), help.c_str());
     FRepeatedAssigns.emplace_back(name, std::move(assign));
 }
 

@@ -42,11 +42,11 @@ class TDSWebSocketConnections;
 // The framed protocol itself, call-backs included, is served over WebSocket at WebSocketPath: each
 // binary message carries one frame, and each WebSocket connection has a session of its own, served
 // like a TCP connection (see TDSWebSocketConnections). A handshake whose Origin the policy refuses
-// is answered 403 (so is a REST request other than GET or HEAD), and one beyond the server's MaxConnections 503, before any upgrade. The same
-// protocol goes over plain HTTP requests too, through the tunnel at TDSTunnel::Path (one more route;
-// its sessions are served as the WebSocket ones are, see TDSTunnel), for clients behind proxies that
-// carry no WebSocket. Pages added with AddPage are answered to GET at their paths, with the fields
-// of TDSPageFields.
+// is answered 403 (so is a REST request other than GET or HEAD), and one beyond the server's
+// MaxConnections 503, before any upgrade. The same protocol goes over plain HTTP requests too,
+// through the tunnel at TDSTunnel::Path (one more route; its sessions are served as the WebSocket
+// ones are, see TDSTunnel), for clients behind proxies that carry no WebSocket. Pages added with
+// AddPage are answered to GET at their paths, with the fields of TDSPageFields.
 class TDSHTTPService : public TDSTransport {
 public:
     explicit TDSHTTPService(TDSServer& server);

@@ -105,7 +105,7 @@ bool SameHost(std::string_view a, std::string_view b)
 }
 
 // A list of entries separated by commas, spaces around them gone, each checked by `valid`.
-template <class TValid>
+template<class TValid>
 std::vector<std::string> SplitList(std::string_view list, TValid valid, std::string_view wanted)
 {
     std::vector<std::string> entries;
@@ -116,8 +116,8 @@ std::vector<std::string> SplitList(std::string_view list, TValid valid, std::str
         if (entry.empty())
             continue;
         if (!valid(entry))
-            throw std::invalid_argument("needs " + std::string(wanted) + ", separated by commas, not \""
-                + std::string(entry) + "\"");
+            throw std::invalid_argument(
+                "needs " + std::string(wanted) + ", separated by commas, not \"" + std::string(entry) + "\"");
         entries.emplace_back(entry);
     }
     return entries;
@@ -142,7 +142,8 @@ bool TDSOriginPolicy::IsServerName(std::string_view text)
 
 std::vector<std::string> TDSOriginPolicy::ParseList(std::string_view list)
 {
-    return SplitList(list, IsOrigin, "origins such as http://app.example:8000 (scheme://host[:port], no path)");
+    return SplitList(
+        list, IsOrigin, "origins such as http://app.example:8000 (scheme://host[:port], no path)");
 }
 
 std::vector<std::string> TDSOriginPolicy::ParseNames(std::string_view list)
@@ -183,7 +184,8 @@ bool TDSOriginPolicy::Allows(std::optional<std::string_view> origin, std::uint16
     if (!IsAuthority(authority))
         return false;
     const auto [host, portText] = SplitAuthority(authority);
-    const auto originPort = portText ? PortNumber(*portText) : std::optional<std::uint16_t>(secure ? 443 : 80);
+    const auto originPort
+        = portText ? PortNumber(*portText) : std::optional<std::uint16_t>(secure ? 443 : 80);
     return originPort && IsOwn(host, *originPort, port);
 }
 

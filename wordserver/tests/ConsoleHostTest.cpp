@@ -246,7 +246,8 @@ TEST(ConsoleHostTest, ServerNamesGivenOnTheLineAreTheServersOwn)
 {
     auto refused = Wordserver(TInput::DevNull, { "--server-name", "https://words.example" });
     EXPECT_EQ(refused.WaitForExit(), 2);
-    EXPECT_NE(refused.Out().find("wordserver: --server-name needs host names or addresses"), std::string::npos)
+    EXPECT_NE(
+        refused.Out().find("wordserver: --server-name needs host names or addresses"), std::string::npos)
         << refused.Out();
     auto server = Wordserver(TInput::DevNull,
         { "--tcp-port", "0", "--http-port", "0", "--no-console", "--server-name", "words.example:443, ",

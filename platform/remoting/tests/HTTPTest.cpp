@@ -142,15 +142,16 @@ TEST_F(HTTPTest, ARESTCallFromAnotherOriginIsRefusedUnlessAllowed)
         { "POST", std::nullopt, "/remoting/rest/TTestMethods/Describe", "200", {} }, // not a browser
         { "PUT", "http://evil.test", "/remoting/rest/TTestMethods/Describe", "403", {} },
         { "POST", "http://evil.test", "/", "403", {} }, // a page's path takes POSTs to REST
-        { "GET", "http://evil.test", "/remoting/rest/TTestMethods/Reverse/ab", "200", R"({"result":["ba"]})" },
+        { "GET", "http://evil.test", "/remoting/rest/TTestMethods/Reverse/ab", "200",
+            R"({"result":["ba"]})" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.method + " " + c.target + " from " + c.origin.value_or("(none)"));
         const std::string body = c.method == "GET" ? "" : R"(["abc"])";
         const auto answer = Exchange(c.method + " " + c.target + " HTTP/1.1\r\nHost: " + own
             + "\r\nConnection: close\r\nContent-Type: text/plain\r\n"
-            + (c.origin ? "Origin: " + *c.origin + "\r\n" : "") + "Content-Length: "
-            + std::to_string(body.size()) + "\r\n\r\n" + body);
+            + (c.origin ? "Origin: " + *c.origin + "\r\n" : "")
+            + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
         EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + c.status + " ")) << answer;
         if (!c.body.empty()) {
             EXPECT_EQ(BodyOf(answer), c.body);
@@ -164,7 +165,8 @@ TEST_F(HTTPTest, APageGoesOutWithFieldsThatLetItRunOnlyItsOwnScripts)
     HTTP.AddPage("/", "text/html; charset=utf-8", "<p>page</p>");
     Server.Start();
     const auto host = "127.0.0.1:" + std::to_string(HTTP.BoundPort());
-    const auto FieldOf = [](const std::string& answer, const std::string& name) -> std::optional<std::string> {
+    const auto FieldOf
+        = [](const std::string& answer, const std::string& name) -> std::optional<std::string> {
         const auto start = answer.find("\r\n" + name + ": ");
         if (start == std::string::npos)
             return std::nullopt;
@@ -186,7 +188,8 @@ TEST_F(HTTPTest, APageGoesOutWithFieldsThatLetItRunOnlyItsOwnScripts)
     EXPECT_EQ(policy->find("script-src *"), std::string::npos) << *policy;
     EXPECT_NE(policy->find("connect-src 'self';"), std::string::npos) << *policy;
     // Answers that are no page are not sniffed either.
-    EXPECT_EQ(FieldOf(Exchange(Request("GET", "/remoting/rest/TTestMethods/Reverse/ab")), "X-Content-Type-Options"),
+    EXPECT_EQ(
+        FieldOf(Exchange(Request("GET", "/remoting/rest/TTestMethods/Reverse/ab")), "X-Content-Type-Options"),
         "nosniff");
 }
 

@@ -464,9 +464,8 @@ TEST(OriginPolicyTest, AServerIsKnownByItsBoundAddressesLocalhostAndTheHostName)
     given.ServerNames = { "words.example" };
     const auto loopback = given.ForServer("127.0.0.1", 8080);
     EXPECT_EQ(loopback.Port, 8080);
-    const std::string own[]
-        = { "http://words.example:8080", "http://127.0.0.1:8080", "http://localhost:8080",
-              "http://" + TestHostName() + ":8080" };
+    const std::string own[] = { "http://words.example:8080", "http://127.0.0.1:8080", "http://localhost:8080",
+        "http://" + TestHostName() + ":8080" };
     for (const auto& origin : own)
         EXPECT_TRUE(loopback.Allows(std::string_view(origin))) << origin;
     // Every interface's address for the unspecified one; IPv6 ones only for ::.
@@ -481,8 +480,8 @@ TEST(OriginPolicyTest, ServerNamesAreHostsWithAnOptionalPort)
     using TList = std::vector<std::string>;
     EXPECT_EQ(TDSOriginPolicy::ParseNames(" Words.Example, words.example:443,[::1]:8080 ,"),
         (TList { "words.example", "words.example:443", "[::1]:8080" }));
-    for (const char* bad : { "http://words.example", "words.example/", "a b", "words.example:",
-             "words.example:65536", "user@words.example", "[::1" }) {
+    for (const char* bad : { "http://words.example", "words.example/", "a b",
+             "words.example:", "words.example:65536", "user@words.example", "[::1" }) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(TDSOriginPolicy::ParseNames(bad), std::invalid_argument);
     }
