@@ -7,6 +7,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/webapp/TLateResponse.h"
 
+#include <charconv>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,15 @@ bool IsTunnelPath(std::string_view path)
 {
     return path.starts_with(remoting::TDSTunnel::Path)
         && (path.size() == remoting::TDSTunnel::Path.size() || path[remoting::TDSTunnel::Path.size()] == '/');
+}
+
+// The port the request came to, which the server's own origins are reached on.
+std::uint16_t ServerPort(const webapp::TWebRequest& request)
+{
+    const auto text = request.ServerVariable("SERVER_PORT").value_or("");
+    std::uint16_t port = 0;
+    std::from_chars(text.data(), text.data() + text.size(), port);
+    return port;
 }
 
 void Fill(webapp::TWebResponse& response, remoting::TDSTunnelAnswer answer)
@@ -69,8 +79,24 @@ bool TDSHTTPWebDispatcher::DispatchRequest(webapp::TWebRequest& request, webapp:
     return true;
 }
 
+bool TDSHTTPWebDispatcher::FromAllowedOrigin(const webapp::TWebRequest& request) const
+{
+    if (request.Method() == "GET" || request.Method() == "HEAD")
+        return true;
+    return OriginPolicy.Allows(request.ServerVariable("HTTP_ORIGIN"), ServerPort(request));
+}
+
 void TDSHTTPWebDispatcher::DispatchREST(webapp::TWebRequest& request, webapp::TWebResponse& response)
 {
+    if (!FromAllowedOrigin(request)) {
+        const auto refusal = remoting::TDSErrorReply::Response(403,
+            "Origin \"" + request.GetFieldByName("Origin").substr(0, 200)
+                + "\" may not call the methods of this server");
+        response.SetStatusCode(static_cast<int>(refusal.status));
+        response.SetContentType(refusal.contentType);
+        response.SetContent(refusal.body);
+        return;
+    }
     FRest.RESTContext = RESTContext;
     // The mapping frees the body once it has read the arguments: a large call then holds its
     // request no longer than it needs to.
@@ -95,22 +121,23 @@ void TDSHTTPWebDispatcher::DispatchTunnel(webapp::TWebRequest& request, webapp::
                 "handles each request on its own thread"));
         return;
     }
+    // The tunnel is made once, for the extension: its own origins are on the port of the host.
+    auto policy = OriginPolicy;
+    policy.Port = ServerPort(request);
     const auto tunnel = FTunnel.Get(this, FServer,
-        { TunnelPollTimeout, TunnelIdleTimeout, TunnelReadTimeout, TunnelMaxSessions, OriginPolicy });
+        { TunnelPollTimeout, TunnelIdleTimeout, TunnelReadTimeout, TunnelMaxSessions, policy });
     // The tunnel's request is views of these, which must stay while it is not answered: they go
     // with the answer.
     struct TFields {
-        std::string method, path, host;
+        std::string method, path;
         std::optional<std::string> sequence, origin;
     };
     auto fields = std::make_shared<TFields>(
         TFields { request.Method(), request.RawPathInfo().substr(remoting::TDSTunnel::Path.size()),
-            request.ServerVariable("HTTP_HOST").value_or(std::string()),
             request.ServerVariable("HTTP_REMOTING_SEQUENCE"), request.ServerVariable("HTTP_ORIGIN") });
     remoting::TDSTunnel::TRequest step;
     step.method = fields->method;
     step.path = fields->path;
-    step.host = fields->host;
     if (fields->sequence)
         step.sequence = *fields->sequence;
     if (fields->origin)

@@ -24,7 +24,9 @@ class TExtensionTunnel;
 // later, from the thread that has the frame (TWebResponse::FinishLater): the worker that handed it
 // over is free at once, and the method runs on a call thread of the tunnel, not on a worker. Where
 // the host handles requests on its own threads and cannot be told a request is pending, the tunnel
-// is refused with 501.
+// is refused with 501. A request other than GET or HEAD whose Origin the policy refuses (a page of
+// another site, driving a visitor's browser) is answered 403, as wordserver's HTTP service answers
+// it; the policy's port is the one each request came to.
 //
 // It is a transport of its server, so that a tunnel made over that server ends when it stops.
 class TDSHTTPWebDispatcher : public webapp::IWebDispatch, public remoting::TDSTransport {
@@ -46,7 +48,7 @@ public:
     std::chrono::milliseconds TunnelIdleTimeout { std::chrono::minutes(2) };
     std::chrono::milliseconds TunnelReadTimeout { std::chrono::seconds(30) }; // a call-back's answer
     std::size_t TunnelMaxSessions { 4096 };
-    remoting::TDSOriginPolicy OriginPolicy; // which pages may drive the tunnel
+    remoting::TDSOriginPolicy OriginPolicy; // which pages may call the methods and drive the tunnel
 
     webapp::TMethodType DispatchMethodType() const override { return WebDispatch.MethodType; }
     std::string DispatchMask() const override { return WebDispatch.PathInfo; }
@@ -58,6 +60,7 @@ public:
     void Stop() override;
 
 private:
+    bool FromAllowedOrigin(const webapp::TWebRequest& request) const;
     void DispatchREST(webapp::TWebRequest& request, webapp::TWebResponse& response);
     void DispatchTunnel(webapp::TWebRequest& request, webapp::TWebResponse& response);
 

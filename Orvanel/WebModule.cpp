@@ -1,5 +1,6 @@
 #include "Orvanel/WebModule.h"
 
+#include "Orvanel/TOriginSettings.h"
 #include "service/ServerMethodsClass.h"
 
 namespace orvanel {
@@ -23,6 +24,7 @@ TWebModule53::TWebModule53(TExtensionTunnel& tunnel)
     DSHTTPWebDispatcher1.RESTContext = "rest";
     DSHTTPWebDispatcher1.WebDispatch.MethodType = webapp::TMethodType::mtAny;
     DSHTTPWebDispatcher1.WebDispatch.PathInfo = "remoting*";
+    DSHTTPWebDispatcher1.OriginPolicy = TOriginSettings::FromEnvironment();
     AddDispatcher(DSHTTPWebDispatcher1);
 
     DSServerClass1.LifeCycle = "Session";

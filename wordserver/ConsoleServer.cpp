@@ -149,10 +149,18 @@ std::optional<cmdline::TCommandLineExit> ParseArguments(
     // handshake later with a 403.
     line.Checked("allow-origin", "ORIGINS",
         "let pages of these origins (comma-separated, e.g. http://app.example:8000; * for any) open "
-        "WebSockets; only the server's own may by default",
+        "WebSockets and POST; only the server's own may by default",
         [&options](const std::string& value) {
             remoting::TDSOriginPolicy::ParseList(value);
             options.allowOrigins = value;
+        });
+    line.Repeatable("server-name", "NAMES",
+        "a name the server is known by besides its addresses, localhost and the host name, with the "
+        "port its pages come from if not the HTTP port (comma-separated or repeated, e.g. "
+        "words.example:443); pages of its own names may drive it",
+        [&options](const std::string& value) {
+            const auto names = remoting::TDSOriginPolicy::ParseNames(value);
+            options.serverNames.insert(options.serverNames.end(), names.begin(), names.end());
         });
     line.Count("max-connections",
         "serve at most N connections, TCP and WebSocket together (100000; lowered to what the descriptor "
@@ -176,7 +184,7 @@ void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
     net::TAllocatorPolicy::Apply();
     TServerSettings settings { options.ports, options.bindAddress,
         options.accessLog.empty() ? nullptr : std::make_shared<net::TAccessLog>(options.accessLog),
-        remoting::TDSOriginPolicy::ParseList(options.allowOrigins),
+        remoting::TDSOriginPolicy::ParseList(options.allowOrigins), options.serverNames,
         std::min(options.maxConnections, RoomForConnections(descriptors)) };
     auto container = std::make_unique<TServerContainer3>(settings);
     auto& server = container->DSServer1;

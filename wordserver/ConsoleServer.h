@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wordserver {
 
@@ -17,13 +18,14 @@ struct TConsoleOptions {
     bool log { false }; // the service log on standard error in console mode too
     std::string accessLog; // a file, or "-" for standard output
     std::string logFile; // the log appended to this file instead of standard error
-    std::string allowOrigins; // further origins whose pages may open WebSockets, comma-separated
+    std::string allowOrigins; // further origins whose pages may drive the server, comma-separated
+    std::vector<std::string> serverNames; // the names it is known by beyond the machine's
     std::size_t maxConnections { 100000 }; // TCP and WebSocket together
 };
 
 // --tcp-port N, --http-port N, --bind ADDRESS, --no-console, --log, --access-log FILE, --log-file FILE,
-// --allow-origin ORIGINS, --max-connections N, --help, --version. Fills the options, or says how the program
-// ends instead (usage, version, refusal).
+// --allow-origin ORIGINS, --server-name NAMES (repeatable), --max-connections N, --help, --version.
+// Fills the options, or says how the program ends instead (usage, version, refusal).
 std::optional<cmdline::TCommandLineExit> ParseArguments(
     int argc, const char* const* argv, TConsoleOptions& options);
 

@@ -34,7 +34,11 @@ TServerContainer3::TServerContainer3(const TServerSettings& settings)
     DSHTTPService1.AddPage("/remoting.js", "text/javascript; charset=utf-8", web::RemotingJs);
     DSHTTPService1.AddPage("/wordlist.js", "text/javascript; charset=utf-8", web::WordListJs);
     DSHTTPService1.AddPage("/client.js", "text/javascript; charset=utf-8", web::ClientJs);
+    DSHTTPService1.AddPage("/client.css", "text/css; charset=utf-8", web::ClientCss);
+    // Named by the page, so that a browser does not ask for /favicon.ico, which is not there.
+    DSHTTPService1.AddPage("/icon.svg", "image/svg+xml", web::IconSvg);
     DSHTTPService1.OriginPolicy.AllowedOrigins = settings.allowedOrigins;
+    DSHTTPService1.OriginPolicy.ServerNames = settings.serverNames;
 
     DSServer1.Loaded();
 }

@@ -27,7 +27,8 @@ struct TServerSettings {
     TServerPorts ports;
     std::string bindAddress { "0.0.0.0" };
     std::shared_ptr<net::TAccessLog> accessLog {};
-    std::vector<std::string> allowedOrigins {}; // besides its own, whose pages may open WebSockets
+    std::vector<std::string> allowedOrigins {}; // besides its own, whose pages may drive the server
+    std::vector<std::string> serverNames {}; // besides the machine's, the names its own pages come from
     std::size_t maxConnections { 100000 }; // over TCP and WebSocket together
 };
 

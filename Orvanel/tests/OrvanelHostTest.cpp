@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace webhost::testing;
 using namespace testkit;
@@ -87,6 +88,54 @@ TEST_F(OrvanelHostTest, ServerMethodsAnswerThroughTheExtension)
         EXPECT_EQ(response[http::field::content_type], "application/json");
         EXPECT_EQ(response.body(), c.Answer);
     }
+}
+
+// The host has no notion of origins: the extension refuses a POST of a page of another site itself,
+// by the names and origins of its environment.
+TEST(OrvanelOriginTest, APostFromAnotherOriginIsRefusedUnlessAllowed)
+{
+    testkit::TChildProcess::TOptions options;
+    options.environment
+        = { "ORVANEL_ALLOW_ORIGIN=http://app.test:8000", "ORVANEL_SERVER_NAME=words.test:443" };
+    THostProcess host { WEBHOST_PROGRAM, { ORVANEL_LIBRARY, "--port", "0" }, options };
+    const auto own = "http://127.0.0.1:" + std::to_string(host.Port());
+    const std::string target = "/remoting/rest/TServerMethods/ReverseString";
+    struct TCase {
+        http::verb Method;
+        std::optional<std::string> Origin;
+        int Status;
+    } cases[] = {
+        { http::verb::post, "http://evil.test", 403 },
+        { http::verb::post, "http://" + std::to_string(host.Port()) + ".evil.test", 403 },
+        { http::verb::post, "https://words.test:444", 403 }, { http::verb::post, own, 200 },
+        { http::verb::post, "http://localhost:" + std::to_string(host.Port()), 200 },
+        { http::verb::post, "https://words.test", 200 }, { http::verb::post, "http://app.test:8000", 200 },
+        { http::verb::post, std::nullopt, 200 }, // not a browser
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Origin.value_or("(none)"));
+        THeaders headers { { "Content-Type", "text/plain" } };
+        if (c.Origin)
+            headers.emplace_back("Origin", *c.Origin);
+        const auto response = Fetch(host.Port(), c.Method, target, R"(["ab"])", headers);
+        EXPECT_EQ(response.result_int(), c.Status);
+        EXPECT_EQ(response.body(),
+            c.Status == 200
+                ? R"({"result":["ba"]})"
+                : R"({"error":"Origin \")" + *c.Origin + R"(\" may not call the methods of this server"})");
+    }
+    EXPECT_EQ(
+        Fetch(host.Port(), http::verb::get, target + "/ab", {}, { { "Origin", "http://evil.test" } }).body(),
+        R"({"result":["ba"]})");
+}
+
+TEST(OrvanelOriginTest, AnOriginSettingThatIsNoOriginEndsTheStart)
+{
+    testkit::TChildProcess::TOptions options;
+    options.environment = { "ORVANEL_ALLOW_ORIGIN=app.test:8000" };
+    testkit::TChildProcess host(WEBHOST_PROGRAM, { ORVANEL_LIBRARY, "--port", "0" }, options);
+    EXPECT_EQ(host.WaitForExit(), 1);
+    EXPECT_THAT(host.Err(), ::testing::HasSubstr("Orvanel: ORVANEL_ALLOW_ORIGIN needs origins such as"));
 }
 
 TEST_F(OrvanelHostTest, TerminatesCleanlyOnSigterm)

@@ -69,6 +69,23 @@ void TCommandLine::Add(
     FAssigns.emplace_back(name, std::move(assign));
 }
 
+void TCommandLine::Repeatable(const std::string& name, const std::string& valueName, const std::string& help,
+    std::function<void(const std::string& value)> assign)
+{
+    FOptions.add_options()(name.c_str(),
+        po::value<std::vector<std::string>>()->value_name(valueName)->composing(), help.c_str());
+    FRepeatedAssigns.emplace_back(name, std::move(assign));
+}
+
+void TCommandLine::AssignNamed(const std::string& name, const TAssign& assign, const std::string& value)
+{
+    try {
+        assign(value);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument("--" + name + ' ' + e.what());
+    }
+}
+
 void TCommandLine::Flag(const std::string& name, const std::string& help, bool& target)
 {
     FOptions.add_options()(name.c_str(), help.c_str());
@@ -268,15 +285,13 @@ std::optional<TCommandLineExit> TCommandLine::Parse(int argc, const char* const*
             return TCommandLineExit { 0, Usage() };
         if (values.count("version"))
             return TCommandLineExit { 0, FProgram + ' ' + MARROWIND_VERSION + '\n' };
-        for (const auto& [name, assign] : FAssigns) {
-            if (!values.count(name))
-                continue;
-            try {
-                assign(values[name].as<std::string>());
-            } catch (const std::invalid_argument& e) {
-                throw std::invalid_argument("--" + name + ' ' + e.what());
-            }
-        }
+        for (const auto& [name, assign] : FAssigns)
+            if (values.count(name))
+                AssignNamed(name, assign, values[name].as<std::string>());
+        for (const auto& [name, assign] : FRepeatedAssigns)
+            if (values.count(name))
+                for (const auto& value : values[name].as<std::vector<std::string>>())
+                    AssignNamed(name, assign, value);
         for (const auto& [name, target] : FFlags)
             if (values.count(name))
                 *target = true;

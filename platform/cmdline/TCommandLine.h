@@ -53,6 +53,9 @@ public:
     // and the line is refused with it.
     void Checked(const std::string& name, const std::string& valueName, const std::string& help,
         std::function<void(const std::string& value)> assign);
+    // Checked as above, and given any number of times: `assign` is called for each, in their order.
+    void Repeatable(const std::string& name, const std::string& valueName, const std::string& help,
+        std::function<void(const std::string& value)> assign);
     // At most one positional argument; with a help text the usage lists it under "Arguments".
     void Positional(const std::string& name, std::string& target, const std::string& help = {});
     // A positional argument that must name a folder that exists.
@@ -84,10 +87,12 @@ private:
     bool TakePassed(const std::string& argument, int& i, int argc, const char* const* argv);
     bool TakesValue(const std::string& longName) const;
     void Assign(const std::vector<std::string>& positionals);
+    static void AssignNamed(const std::string& name, const TAssign& assign, const std::string& value);
 
     std::string FProgram, FSynopsis, FDescription;
     boost::program_options::options_description FOptions { "Options", 100, 50 };
     std::vector<std::pair<std::string, TAssign>> FAssigns;
+    std::vector<std::pair<std::string, TAssign>> FRepeatedAssigns;
     std::vector<std::pair<std::string, bool*>> FFlags;
     std::string FPositionalName, FPositionalHelp;
     TAssign FPositional;

@@ -8,6 +8,7 @@
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDSErrorReply.h"
+#include "platform/remoting/TDSPageFields.h"
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSTunnel.h"
 #include "platform/remoting/TDSWebSocketConnections.h"
@@ -35,6 +36,7 @@ net::THTTPResponse MakeResponse(TDSHTTPResponse answer)
     net::THTTPResponse res { static_cast<http::status>(answer.status), 11 };
     res.set(http::field::server, "Marrowind");
     res.set(http::field::content_type, answer.contentType);
+    res.set("X-Content-Type-Options", "nosniff");
     if (!answer.allow.empty())
         res.set(http::field::allow, answer.allow);
     res.body() = std::move(answer.body);
@@ -67,6 +69,14 @@ TDSHTTPResponse NotFound(const net::THTTPRequest& request)
     if (boost::beast::websocket::is_upgrade(request))
         return TDSErrorReply::Response(404, "No WebSocket endpoint at " + std::string(target.substr(0, 200)));
     return TDSErrorReply::Response(404, "Path " + std::string(target.substr(0, 200)) + " not found");
+}
+
+// A GET or HEAD runs no method that a page could not run by linking to it or loading it as a
+// picture; the others (POST above all, whose JSON body in a text/plain form needs no preflight)
+// carry the page's Origin, and are checked.
+bool MayChange(const net::THTTPRequest& request)
+{
+    return request.method() != http::verb::get && request.method() != http::verb::head;
 }
 
 // Requests with bodies up to this size are answered on the event loop itself.
@@ -125,6 +135,10 @@ TDSHTTPResponse TDSHTTPService::AnswerTo(net::THTTPRequest& req) const noexcept
 // session until the answer is back.
 void TDSHTTPService::AnswerREST(net::THTTPCall call) const
 {
+    if (MayChange(call.Request()) && !FOrigins.Allows(FieldOf(call.Request(), "Origin")))
+        return call.Answer(MakeResponse(TDSErrorReply::Response(403,
+            "Origin \"" + std::string(call.Request()[http::field::origin].substr(0, 200))
+                + "\" may not call the methods of this server")));
     if (call.Request().body().size() <= InlineBodyLimit)
         return call.Answer(MakeResponse(AnswerTo(call.Request())));
     asio::post(*FWorkers, [this, call = std::move(call)]() mutable {
@@ -139,7 +153,9 @@ void TDSHTTPService::AnswerPage(net::THTTPCall call, const TDSHTTPResponse& page
 {
     if (call.Request().method() != http::verb::get)
         return AnswerREST(std::move(call));
-    call.Answer(MakeResponse(page));
+    auto res = MakeResponse(page);
+    TDSPageFields::Apply(res, std::string_view(call.Request()[http::field::host]));
+    call.Answer(std::move(res));
 }
 
 // A WebSocket handshake: checked here, on the loop, and refused with an HTTP answer; once accepted,
@@ -147,9 +163,7 @@ void TDSHTTPService::AnswerPage(net::THTTPCall call, const TDSHTTPResponse& page
 void TDSHTTPService::Upgrade(net::THTTPCall call) const
 {
     auto& req = call.Request();
-    const auto origin = req.find(http::field::origin);
-    if (!OriginPolicy.Allows(origin == req.end() ? std::string_view() : std::string_view(origin->value()),
-            std::string_view(req[http::field::host]), origin != req.end()))
+    if (!FOrigins.Allows(FieldOf(req, "Origin")))
         return call.Answer(MakeResponse(TDSErrorReply::Response(403,
             "Origin \"" + std::string(req[http::field::origin].substr(0, 200))
                 + "\" may not open a WebSocket to this server")));
@@ -182,7 +196,6 @@ void TDSHTTPService::Tunnel(net::THTTPCall call) const
     request.path = net::THTTPRoutes::PathOf(std::string_view(req.target())).substr(TDSTunnel::Path.size());
     request.sequence = FieldOf(req, "Remoting-Sequence");
     request.origin = FieldOf(req, "Origin");
-    request.host = std::string_view(req[http::field::host]);
     request.body = std::move(req.body());
     auto held = std::make_shared<net::THTTPCall>(std::move(call));
     FTunnel->Handle(std::move(request), [held = std::move(held)](TDSTunnelAnswer answer) {
@@ -231,6 +244,7 @@ void TDSHTTPService::Start()
     if (auto failure = server->Listen(tcp::endpoint(address, HttpPort)))
         throw ESocketError(net::TListenerSetup::Message(failure, HttpPort));
     FBoundPort = server->Port();
+    FOrigins = OriginPolicy.ForServer(BindAddress, FBoundPort);
     FWorkers = std::make_unique<asio::thread_pool>(std::max(1u, WorkerThreads));
     FWebSockets = std::make_unique<TDSWebSocketConnections>(FServer);
     FWebSockets->IdleTimeout = WebSocketIdleTimeout;
@@ -240,7 +254,7 @@ void TDSHTTPService::Start()
     FTunnel->IdleTimeout = TunnelIdleTimeout;
     FTunnel->ReadTimeout = ReadTimeout;
     FTunnel->MaxSessions = TunnelMaxSessions;
-    FTunnel->OriginPolicy = OriginPolicy;
+    FTunnel->OriginPolicy = FOrigins;
     FTunnel->Start();
     FBudget = std::move(budget);
     FHTTP = std::move(server);

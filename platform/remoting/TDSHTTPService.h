@@ -42,10 +42,11 @@ class TDSWebSocketConnections;
 // The framed protocol itself, call-backs included, is served over WebSocket at WebSocketPath: each
 // binary message carries one frame, and each WebSocket connection has a session of its own, served
 // like a TCP connection (see TDSWebSocketConnections). A handshake whose Origin the policy refuses
-// is answered 403, and one beyond the server's MaxConnections 503, before any upgrade. The same
-// protocol goes over plain HTTP requests too, through the tunnel at TDSTunnel::Path (one more route;
-// its sessions are served as the WebSocket ones are, see TDSTunnel), for clients behind proxies that
-// carry no WebSocket. Pages added with AddPage are answered to GET at their paths.
+// is answered 403 (so is a REST request other than GET or HEAD), and one beyond the server's
+// MaxConnections 503, before any upgrade. The same protocol goes over plain HTTP requests too,
+// through the tunnel at TDSTunnel::Path (one more route; its sessions are served as the WebSocket
+// ones are, see TDSTunnel), for clients behind proxies that carry no WebSocket. Pages added with
+// AddPage are answered to GET at their paths, with the fields of TDSPageFields.
 class TDSHTTPService : public TDSTransport {
 public:
     explicit TDSHTTPService(TDSServer& server);
@@ -61,6 +62,8 @@ public:
     unsigned WorkerThreads { 32 }; // methods running at once; more requests wait for a worker
     std::shared_ptr<net::TAccessLog> AccessLog; // a line for every answer, when set before Start
     std::string WebSocketPath { "/remoting/ws" };
+    // Which pages may open a WebSocket, use the tunnel or POST to REST: its allowed origins and the
+    // server's names beyond those of its bind address, which Start adds with the bound port.
     TDSOriginPolicy OriginPolicy;
     std::chrono::milliseconds WebSocketIdleTimeout { std::chrono::minutes(2) }; // for the next request
     std::size_t MaxConnections { 100000 }; // HTTP connections at once; beyond them a 503
@@ -97,6 +100,7 @@ private:
     std::unique_ptr<net::THTTPBudget> FBudget;
     std::unique_ptr<net::THTTPServer> FHTTP;
     std::uint16_t FBoundPort { 0 };
+    TDSOriginPolicy FOrigins; // OriginPolicy as Start completed it
 };
 
 } // namespace remoting

@@ -1,9 +1,12 @@
 #include "platform/remoting/TDSOriginPolicy.h"
 
 #include "platform/net/THTTPPolicy.h"
+#include "platform/net/TMachineNames.h"
 
 #include <algorithm>
+#include <boost/asio/ip/address.hpp>
 #include <cctype>
+#include <charconv>
 #include <stdexcept>
 
 namespace remoting {
@@ -53,6 +56,73 @@ bool IsPort(std::string_view port)
     });
 }
 
+// host[:port] split at the port's colon, which an IPv6 address in brackets holds none of.
+struct TAuthority {
+    std::string_view host;
+    std::optional<std::string_view> port;
+};
+
+TAuthority SplitAuthority(std::string_view authority)
+{
+    const auto portColon = authority.rfind(':');
+    if (portColon == std::string_view::npos || authority.find(']', portColon) != std::string_view::npos)
+        return { authority, std::nullopt };
+    return { authority.substr(0, portColon), authority.substr(portColon + 1) };
+}
+
+bool IsAuthority(std::string_view text)
+{
+    const auto [host, port] = SplitAuthority(text);
+    return IsHost(host) && (!port || IsPort(*port));
+}
+
+std::optional<std::uint16_t> PortNumber(std::string_view text)
+{
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value > 65535)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
+
+std::optional<boost::asio::ip::address> AddressOf(std::string_view host)
+{
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    boost::system::error_code ec;
+    auto address = boost::asio::ip::make_address(host, ec);
+    return ec ? std::nullopt : std::optional(address);
+}
+
+// One name and one address in two spellings ("[::1]" and "[0::1]") are the same host.
+bool SameHost(std::string_view a, std::string_view b)
+{
+    if (Lower(a) == Lower(b))
+        return true;
+    const auto first = AddressOf(a);
+    const auto second = AddressOf(b);
+    return first && second && *first == *second;
+}
+
+// A list of entries separated by commas, spaces around them gone, each checked by `valid`.
+template<class TValid>
+std::vector<std::string> SplitList(std::string_view list, TValid valid, std::string_view wanted)
+{
+    std::vector<std::string> entries;
+    for (std::size_t start = 0; start <= list.size();) {
+        const auto end = std::min(list.find(',', start), list.size());
+        const auto entry = net::THTTPPolicy::Trimmed(list.substr(start, end - start));
+        start = end + 1;
+        if (entry.empty())
+            continue;
+        if (!valid(entry))
+            throw std::invalid_argument(
+                "needs " + std::string(wanted) + ", separated by commas, not \"" + std::string(entry) + "\"");
+        entries.emplace_back(entry);
+    }
+    return entries;
+}
+
 } // namespace
 
 bool TDSOriginPolicy::IsOrigin(std::string_view text)
@@ -60,34 +130,29 @@ bool TDSOriginPolicy::IsOrigin(std::string_view text)
     if (text == "*")
         return true;
     const auto separator = text.find("://");
-    if (separator == std::string_view::npos || !IsScheme(text.substr(0, separator)))
-        return false;
-    const auto authority = text.substr(separator + 3);
-    const auto portColon = authority.rfind(':');
-    const bool hasPort
-        = portColon != std::string_view::npos && authority.find(']', portColon) == std::string_view::npos;
-    if (!hasPort)
-        return IsHost(authority);
-    return IsHost(authority.substr(0, portColon)) && IsPort(authority.substr(portColon + 1));
+    return separator != std::string_view::npos && IsScheme(text.substr(0, separator))
+        && IsAuthority(text.substr(separator + 3));
+}
+
+bool TDSOriginPolicy::IsServerName(std::string_view text)
+{
+    const auto [host, port] = SplitAuthority(text);
+    return IsHost(host) && (!port || PortNumber(*port));
 }
 
 std::vector<std::string> TDSOriginPolicy::ParseList(std::string_view list)
 {
-    std::vector<std::string> origins;
-    for (std::size_t start = 0; start <= list.size();) {
-        const auto end = std::min(list.find(',', start), list.size());
-        const auto entry = net::THTTPPolicy::Trimmed(list.substr(start, end - start));
-        start = end + 1;
-        if (entry.empty())
-            continue;
-        if (!IsOrigin(entry))
-            throw std::invalid_argument(
-                "needs origins such as http://app.example:8000 (scheme://host[:port], "
-                "no path), separated by commas, not \""
-                + std::string(entry) + "\"");
-        origins.emplace_back(entry);
-    }
-    return origins;
+    return SplitList(
+        list, IsOrigin, "origins such as http://app.example:8000 (scheme://host[:port], no path)");
+}
+
+std::vector<std::string> TDSOriginPolicy::ParseNames(std::string_view list)
+{
+    auto names = SplitList(list, IsServerName,
+        "host names or addresses with an optional port, such as words.example or words.example:443");
+    for (auto& name : names)
+        name = Lower(name);
+    return names;
 }
 
 std::string TDSOriginPolicy::Normalized(std::string_view origin)
@@ -103,18 +168,43 @@ std::string TDSOriginPolicy::Normalized(std::string_view origin)
     return text;
 }
 
-bool TDSOriginPolicy::Allows(std::string_view origin, std::string_view host, bool originPresent) const
+bool TDSOriginPolicy::Allows(std::optional<std::string_view> origin, std::uint16_t port) const
 {
-    if (!originPresent)
+    if (!origin)
         return true;
-    const auto given = Normalized(origin);
+    const auto given = Normalized(*origin);
     for (const auto& allowed : AllowedOrigins)
         if (allowed == "*" || Normalized(allowed) == given)
             return true;
-    if (host.empty())
+    // Only a page's own scheme may be its server's: not a file's "null", an extension's, ...
+    const bool secure = given.starts_with("https://");
+    if (!secure && !given.starts_with("http://"))
         return false;
-    return given == Normalized("http://" + std::string(host))
-        || given == Normalized("https://" + std::string(host));
+    const auto authority = std::string_view(given).substr(secure ? 8 : 7);
+    if (!IsAuthority(authority))
+        return false;
+    const auto [host, portText] = SplitAuthority(authority);
+    const auto originPort
+        = portText ? PortNumber(*portText) : std::optional<std::uint16_t>(secure ? 443 : 80);
+    return originPort && IsOwn(host, *originPort, port);
+}
+
+bool TDSOriginPolicy::IsOwn(std::string_view host, std::uint16_t originPort, std::uint16_t port) const
+{
+    return std::any_of(ServerNames.begin(), ServerNames.end(), [&](const std::string& name) {
+        const auto [nameHost, namePort] = SplitAuthority(name);
+        const auto wantedPort = namePort ? PortNumber(*namePort) : std::optional(port);
+        return wantedPort == originPort && SameHost(nameHost, host);
+    });
+}
+
+TDSOriginPolicy TDSOriginPolicy::ForServer(std::string_view bindAddress, std::uint16_t port) const
+{
+    auto policy = *this;
+    const auto machine = net::TMachineNames::For(bindAddress);
+    policy.ServerNames.insert(policy.ServerNames.end(), machine.begin(), machine.end());
+    policy.Port = port;
+    return policy;
 }
 
 } // namespace remoting

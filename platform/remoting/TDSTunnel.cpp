@@ -214,8 +214,7 @@ void TDSTunnel::Handle(TRequest request, TDSTunnelResponder responder)
 {
     try {
         // A page of another site must not drive the server from a visitor's browser.
-        if (!OriginPolicy.Allows(
-                request.origin.value_or(std::string_view()), request.host, request.origin.has_value()))
+        if (!OriginPolicy.Allows(request.origin))
             return responder(TDSTunnelAnswer::Error(403,
                 "Origin \"" + std::string(request.origin->substr(0, 200))
                     + "\" may not use the tunnel of this server"));

@@ -46,7 +46,6 @@ public:
         std::string_view path; // what follows Path: "" to open, "/<id>" for a session
         std::optional<std::string_view> sequence; // the Remoting-Sequence field, if present
         std::optional<std::string_view> origin; // the Origin field, if present
-        std::string_view host; // the Host field
         std::string body;
     };
 

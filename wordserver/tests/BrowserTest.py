@@ -1,6 +1,7 @@
 """The browser client of wordserver, in headless Chromium driven over WebDriver: the page at / of
-the HTTP port, its call-backs over WebSocket, the stop rule, a bad stop value, a long run and a
-server lost in the middle of one; and behind a proxy that carries no WebSocket, the same page over
+the HTTP port, its call-backs over WebSocket, the stop rule, a bad stop value, a long run, the
+page under its Content-Security-Policy without an error in the browser's console, and a server
+lost in the middle of a run; and behind a proxy that carries no WebSocket, the same page over
 the HTTP tunnel. Usage: BrowserTest.py <wordserver program> [test names]"""
 
 import http.client
@@ -16,6 +17,7 @@ import tempfile
 import threading
 import time
 import traceback
+import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -143,6 +145,7 @@ def open_browser(profile):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})  # the console, read by the tests
     return webdriver.Chrome(service=Service(shutil.which("chromedriver") or "chromedriver"), options=options)
 
 
@@ -347,6 +350,29 @@ def test_the_list_draws_only_the_rows_in_view_of_100000(page):
     check(0 < len(in_middle) < 30 and in_middle[0] == "line 50000", f"rows in the middle {in_middle[:3]}")
 
 
+def console_errors(page):
+    """What the console got since it was last read: errors, and reports of the page's policy."""
+    return [entry["message"] for entry in page.driver.get_log("browser")
+            if entry["level"] == "SEVERE" or "Content Security Policy" in entry["message"]]
+
+
+def test_the_page_runs_under_its_policy_without_console_errors(page):
+    with urllib.request.urlopen(f"http://127.0.0.1:{page.server.port}/") as answer:
+        policy = answer.headers["Content-Security-Policy"] or ""
+    check("script-src 'self'" in policy and "frame-ancestors 'none'" in policy, "policy " + policy)
+    # Everything the tests before did (the page's load, its runs, its list) has left the console clean.
+    errors = console_errors(page)
+    check(not errors, f"console errors: {errors}")
+    # The policy is the page's: a script put into it is not run, and the console says so.
+    ran = page.js("""const script = document.createElement("script");
+                     script.textContent = "window.injected = true";
+                     document.head.appendChild(script);
+                     return window.injected === true;""")
+    check(not ran, "an inline script ran")
+    check(any("Content Security Policy" in message for message in console_errors(page)),
+          "the refused script was not reported")
+
+
 def test_a_lost_connection_shows_an_error_and_leaves_the_text(page):
     text = many_words("x", 20000)
     page.fresh_list()
@@ -411,6 +437,7 @@ DIRECT_TESTS = (test_the_form, test_stop_after_three_and_the_answer_in_place_of_
                 test_a_non_number_is_refused_and_the_list_is_cleared,
                 test_the_live_list_of_a_long_run, test_a_megabyte_text_runs_whole,
                 test_the_list_draws_only_the_rows_in_view_of_100000,
+                test_the_page_runs_under_its_policy_without_console_errors,
                 test_a_lost_connection_shows_an_error_and_leaves_the_text)
 PROXIED_TESTS = (test_without_websocket_the_page_runs_the_word_stream_over_the_tunnel,)
 

@@ -240,6 +240,43 @@ TEST(ConsoleHostTest, AllowedOriginsThatAreNoOriginsAreRefusedAtStart)
     EXPECT_EQ(server.WaitForExit(), 0) << server.Out();
 }
 
+// The names behind a proxy: pages of them are the server's own, on the port given with a name or
+// on the server's; a name that is none ends the start.
+TEST(ConsoleHostTest, ServerNamesGivenOnTheLineAreTheServersOwn)
+{
+    auto refused = Wordserver(TInput::DevNull, { "--server-name", "https://words.example" });
+    EXPECT_EQ(refused.WaitForExit(), 2);
+    EXPECT_NE(
+        refused.Out().find("wordserver: --server-name needs host names or addresses"), std::string::npos)
+        << refused.Out();
+    auto server = Wordserver(TInput::DevNull,
+        { "--tcp-port", "0", "--http-port", "0", "--no-console", "--server-name", "words.example:443, ",
+            "--server-name=other.example" });
+    ASSERT_TRUE(server.WaitForOutput("HTTP port ")) << server.Out();
+    server.WaitForOutput("\n", 1s);
+    std::smatch port;
+    ASSERT_TRUE(std::regex_search(server.Out(), port, std::regex("HTTP port ([0-9]+)\n"))) << server.Out();
+    const std::string http = port[1];
+    const std::pair<std::string, std::string> cases[] = {
+        { "https://words.example", "HTTP/1.1 101 " },
+        { "http://other.example:" + http, "HTTP/1.1 101 " },
+        { "http://other.example", "HTTP/1.1 403 " },
+        { "http://rebind.evil.example:" + http, "HTTP/1.1 403 " },
+    };
+    for (const auto& [origin, status] : cases) {
+        SCOPED_TRACE(origin);
+        testkit::TLoopbackClient client(static_cast<std::uint16_t>(std::stoi(http)));
+        client.Send("GET /remoting/ws HTTP/1.1\r\nHost: " + origin.substr(origin.find("//") + 2)
+            + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nOrigin: "
+            + origin + "\r\n\r\n");
+        EXPECT_TRUE(client.ReadUntil("\r\n\r\n").starts_with(status));
+        client.Close();
+    }
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.WaitForExit(), 0) << server.Out();
+}
+
 // A log line's timestamp: "2026-12-31T09:30:00.123Z ".
 const std::string Stamp = "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z ";
 

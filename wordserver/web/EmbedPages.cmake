@@ -9,7 +9,7 @@ set(verse "${CMAKE_MATCH_1}") # XML-escaped already, as HTML wants it
 
 set(header "// Made by EmbedPages.cmake from the files in wordserver/web; do not edit.\n#pragma once\n\n")
 string(APPEND header "namespace wordserver::web {\n\n")
-foreach(entry "index.html;IndexHtml" "remoting.js;RemotingJs" "wordlist.js;WordListJs" "client.js;ClientJs")
+foreach(entry "index.html;IndexHtml" "remoting.js;RemotingJs" "wordlist.js;WordListJs" "client.js;ClientJs" "client.css;ClientCss" "icon.svg;IconSvg")
   list(GET entry 0 file)
   list(GET entry 1 name)
   file(READ "${SOURCE_DIR}/${file}" text)

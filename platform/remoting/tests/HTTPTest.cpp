@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace remoting::test {
@@ -114,6 +115,82 @@ TEST_F(HTTPTest, ALongCallHoldsUpNoOtherConnectionOfItsEventLoop)
     EXPECT_EQ(TTestMethods::Holding, 1); // answered while the other call still runs
     TTestMethods::ReleaseHeld();
     EXPECT_EQ(BodyOf(held.ReadToEnd()), R"({"result":[")" + large + R"("]})");
+}
+
+// A POST's JSON body in a text/plain form needs no preflight: a page of any site could send it from a
+// visitor's browser, and only its Origin tells.
+TEST_F(HTTPTest, ARESTCallFromAnotherOriginIsRefusedUnlessAllowed)
+{
+    Server.Stop();
+    HTTP.OriginPolicy.AllowedOrigins = { "http://app.test:8000" };
+    Server.Start();
+    const auto own = "127.0.0.1:" + std::to_string(HTTP.BoundPort());
+    struct TCase {
+        std::string method;
+        std::optional<std::string> origin;
+        std::string target;
+        std::string status;
+        std::string body;
+    } cases[] = {
+        { "POST", "http://evil.test", "/remoting/rest/TTestMethods/Describe", "403",
+            R"({"error":"Origin \"http://evil.test\" may not call the methods of this server"})" },
+        { "POST", "http://" + own + ".evil.test", "/remoting/rest/TTestMethods/Describe", "403", {} },
+        { "POST", "null", "/remoting/rest/TTestMethods/Describe", "403", {} },
+        { "POST", "http://" + own, "/remoting/rest/TTestMethods/Describe", "200",
+            R"({"result":[{"Value":"abc","Length":3}]})" },
+        { "POST", "http://app.test:8000", "/remoting/rest/TTestMethods/Describe", "200", {} },
+        { "POST", std::nullopt, "/remoting/rest/TTestMethods/Describe", "200", {} }, // not a browser
+        { "PUT", "http://evil.test", "/remoting/rest/TTestMethods/Describe", "403", {} },
+        { "POST", "http://evil.test", "/", "403", {} }, // a page's path takes POSTs to REST
+        { "GET", "http://evil.test", "/remoting/rest/TTestMethods/Reverse/ab", "200",
+            R"({"result":["ba"]})" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method + " " + c.target + " from " + c.origin.value_or("(none)"));
+        const std::string body = c.method == "GET" ? "" : R"(["abc"])";
+        const auto answer = Exchange(c.method + " " + c.target + " HTTP/1.1\r\nHost: " + own
+            + "\r\nConnection: close\r\nContent-Type: text/plain\r\n"
+            + (c.origin ? "Origin: " + *c.origin + "\r\n" : "")
+            + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + c.status + " ")) << answer;
+        if (!c.body.empty()) {
+            EXPECT_EQ(BodyOf(answer), c.body);
+        }
+    }
+}
+
+TEST_F(HTTPTest, APageGoesOutWithFieldsThatLetItRunOnlyItsOwnScripts)
+{
+    Server.Stop();
+    HTTP.AddPage("/", "text/html; charset=utf-8", "<p>page</p>");
+    Server.Start();
+    const auto host = "127.0.0.1:" + std::to_string(HTTP.BoundPort());
+    const auto FieldOf
+        = [](const std::string& answer, const std::string& name) -> std::optional<std::string> {
+        const auto start = answer.find("\r\n" + name + ": ");
+        if (start == std::string::npos)
+            return std::nullopt;
+        const auto value = start + name.size() + 4;
+        return answer.substr(value, answer.find("\r\n", value) - value);
+    };
+    const auto page = Exchange("GET / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(BodyOf(page), "<p>page</p>");
+    EXPECT_EQ(FieldOf(page, "Content-Security-Policy"),
+        "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self' ws://"
+            + host + " wss://" + host + "; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+    EXPECT_EQ(FieldOf(page, "X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(FieldOf(page, "Referrer-Policy"), "no-referrer");
+    EXPECT_EQ(FieldOf(page, "X-Frame-Options"), "DENY");
+    // A Host field that is no host[:port] would write policy of its own into the field.
+    const auto odd = Exchange("GET / HTTP/1.1\r\nHost: x; script-src *\r\nConnection: close\r\n\r\n");
+    const auto policy = FieldOf(odd, "Content-Security-Policy");
+    ASSERT_TRUE(policy);
+    EXPECT_EQ(policy->find("script-src *"), std::string::npos) << *policy;
+    EXPECT_NE(policy->find("connect-src 'self';"), std::string::npos) << *policy;
+    // Answers that are no page are not sniffed either.
+    EXPECT_EQ(
+        FieldOf(Exchange(Request("GET", "/remoting/rest/TTestMethods/Reverse/ab")), "X-Content-Type-Options"),
+        "nosniff");
 }
 
 // How a connection ended, seen from the client: cleanly, with a reset, or not yet (five seconds).

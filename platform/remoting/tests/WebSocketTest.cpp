@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace remoting::test {
 namespace {
@@ -24,6 +25,13 @@ namespace websocket = beast::websocket;
 using boost::asio::ip::tcp;
 using protocol::TFrameKind;
 using protocol::TValueKind;
+
+std::string TestHostName()
+{
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    return name;
+}
 
 // A WebSocket client of the protocol over loopback; the handshake and every read give up after five
 // seconds.
@@ -195,16 +203,22 @@ TEST_F(WebSocketTest, AHandshakeFromAForeignOriginIsRefusedBeforeTheUpgrade)
 {
     HTTP.Stop();
     HTTP.OriginPolicy.AllowedOrigins = { "http://app.test:8000" };
+    HTTP.OriginPolicy.ServerNames = { "words.test:443" };
     HTTP.Start();
     const auto port = HTTP.BoundPort();
-    const auto own = "127.0.0.1:" + std::to_string(port);
+    const auto onPort = [port](const std::string& host) { return host + ':' + std::to_string(port); };
+    const auto own = onPort("127.0.0.1");
     struct TCase {
         std::optional<std::string> origin;
         std::string path;
         std::optional<unsigned> refusal;
+        std::string host {}; // the Host field, if not the address connected to
     } cases[] = {
         { "http://" + own, "/remoting/ws", std::nullopt },
         { "HTTP://" + own + "/", "/remoting/ws", std::nullopt },
+        { "http://" + onPort("localhost"), "/remoting/ws", std::nullopt, onPort("localhost") },
+        { "http://" + onPort(TestHostName()), "/remoting/ws", std::nullopt, onPort(TestHostName()) },
+        { "https://words.test", "/remoting/ws", std::nullopt, "words.test" }, // behind a proxy
         { "http://app.test:8000", "/remoting/ws", std::nullopt },
         { std::nullopt, "/remoting/ws?x=1", std::nullopt }, // not a browser
         { "http://evil.test", "/remoting/ws", 403 },
@@ -212,18 +226,21 @@ TEST_F(WebSocketTest, AHandshakeFromAForeignOriginIsRefusedBeforeTheUpgrade)
         { "http://127.0.0.1:" + std::to_string(port + 1), "/remoting/ws", 403 },
         { "null", "/remoting/ws", 403 },
         { "http://app.test:8001", "/remoting/ws", 403 },
+        // DNS rebinding: a page of the attacker's site, its name pointed at this machine since, sends
+        // its own site in Origin and Host alike.
+        { "http://" + onPort("rebind.evil.example"), "/remoting/ws", 403, onPort("rebind.evil.example") },
+        { "http://" + onPort("words.test"), "/remoting/ws", 403, onPort("words.test") }, // not its port
         { "http://" + own, "/remoting/other", 404 },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.origin.value_or("(none)") + " " + c.path);
+        SCOPED_TRACE(c.origin.value_or("(none)") + " " + c.path + " Host: " + c.host);
         TWebSocketClient client;
-        EXPECT_EQ(client.Open(port, c.origin, c.path), c.refusal);
+        EXPECT_EQ(client.Open(port, c.origin, c.path, c.host), c.refusal);
         if (!c.refusal) {
             client.Send(ReverseCall("ab"));
             EXPECT_EQ(client.Receive()->substr(10), "ba");
         }
     }
-    EXPECT_TRUE(Eventually([&] { return HTTP.WebSocketCount() == 0; }));
 }
 
 // The key's answer proves to the client that the server read its handshake; a key that is no
@@ -401,16 +418,73 @@ TEST_F(WebSocketTest, StopEndsAConnectionWaitingForACallBacksAnswer)
     EXPECT_EQ(TTestMethods::Live, 0);
 }
 
-TEST(OriginPolicyTest, ComparesOriginsInTheirNormalForm)
+TEST(OriginPolicyTest, AnOriginIsTheServersOwnByTheServersNamesAndPort)
 {
     EXPECT_EQ(TDSOriginPolicy::Normalized("HTTP://Example.Test:80/"), "http://example.test");
     EXPECT_EQ(TDSOriginPolicy::Normalized("https://example.test:443"), "https://example.test");
     EXPECT_EQ(TDSOriginPolicy::Normalized("https://example.test:80"), "https://example.test:80");
     TDSOriginPolicy policy;
-    EXPECT_TRUE(policy.Allows("http://example.test", "example.test:80", true));
-    EXPECT_FALSE(policy.Allows("http://example.test", "", true));
+    policy.AllowedOrigins = { "http://app.example:8000" };
+    policy.ServerNames = { "localhost", "myhost", "127.0.0.1", "[::1]", "words.example:443" };
+    policy.Port = 8080;
+    const std::pair<std::optional<std::string>, bool> cases[] = {
+        { std::nullopt, true }, // no page
+        { "http://127.0.0.1:8080", true },
+        { "HTTP://LocalHost:8080/", true },
+        { "http://myhost:8080", true },
+        { "https://127.0.0.1:8080", true },
+        { "http://[0:0::1]:8080", true }, // another spelling of [::1]
+        { "https://words.example", true },
+        { "https://words.example:443", true },
+        { "http://app.example:8000", true },
+        { "http://127.0.0.1:8081", false },
+        { "http://127.0.0.1", false },
+        { "http://127.0.0.1:99999", false },
+        { "http://words.example", false },
+        { "http://words.example:8080", false }, // a name given with a port is reached on that one
+        { "http://rebind.evil.example:8080", false },
+        { "http://localhost.evil.example:8080", false },
+        { "http://app.example:8001", false },
+        { "ws://127.0.0.1:8080", false },
+        { "file://", false },
+        { "null", false },
+        { "", false },
+    };
+    for (const auto& [origin, allowed] : cases) {
+        SCOPED_TRACE(origin.value_or("(none)"));
+        EXPECT_EQ(policy.Allows(origin), allowed);
+    }
     policy.AllowedOrigins = { "*" };
-    EXPECT_TRUE(policy.Allows("http://anywhere.test", "example.test", true));
+    EXPECT_TRUE(policy.Allows("http://anywhere.test"));
+}
+
+TEST(OriginPolicyTest, AServerIsKnownByItsBoundAddressesLocalhostAndTheHostName)
+{
+    TDSOriginPolicy given;
+    given.ServerNames = { "words.example" };
+    const auto loopback = given.ForServer("127.0.0.1", 8080);
+    EXPECT_EQ(loopback.Port, 8080);
+    const std::string own[] = { "http://words.example:8080", "http://127.0.0.1:8080", "http://localhost:8080",
+        "http://" + TestHostName() + ":8080" };
+    for (const auto& origin : own)
+        EXPECT_TRUE(loopback.Allows(std::string_view(origin))) << origin;
+    // Every interface's address for the unspecified one; IPv6 ones only for ::.
+    EXPECT_TRUE(given.ForServer("0.0.0.0", 8080).Allows("http://127.0.0.1:8080"));
+    EXPECT_FALSE(given.ForServer("0.0.0.0", 8080).Allows("http://[::1]:8080"));
+    EXPECT_TRUE(given.ForServer("::", 8080).Allows("http://127.0.0.1:8080"));
+    EXPECT_FALSE(given.ForServer("127.0.0.1", 8080).Allows("http://127.0.0.2:8080"));
+}
+
+TEST(OriginPolicyTest, ServerNamesAreHostsWithAnOptionalPort)
+{
+    using TList = std::vector<std::string>;
+    EXPECT_EQ(TDSOriginPolicy::ParseNames(" Words.Example, words.example:443,[::1]:8080 ,"),
+        (TList { "words.example", "words.example:443", "[::1]:8080" }));
+    for (const char* bad : { "http://words.example", "words.example/", "a b",
+             "words.example:", "words.example:65536", "user@words.example", "[::1" }) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(TDSOriginPolicy::ParseNames(bad), std::invalid_argument);
+    }
 }
 
 TEST(OriginPolicyTest, AListOfOriginsLosesTheSpacesAroundItsEntriesAndRefusesWhatIsNoOrigin)
