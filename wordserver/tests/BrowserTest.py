@@ -30,9 +30,9 @@ FIRST_LINE = 'Original: "Once", Reverse: "ecnO"'
 class Server:
     """A wordserver on free ports, serving until it is killed."""
 
-    def __init__(self, program):
+    def __init__(self, program, *options):
         self.process = subprocess.Popen(
-            [program, "--no-console", "--tcp-port", "0", "--http-port", "0"],
+            [program, "--no-console", "--tcp-port", "0", "--http-port", "0", *options],
             stdout=subprocess.PIPE, text=True)
         self.port = None
         deadline = time.monotonic() + 60
@@ -68,8 +68,10 @@ class NoWebSocketProxy:
 
     HOP_BY_HOP = {"connection", "keep-alive", "upgrade", "transfer-encoding", "content-length", "date", "server"}
 
-    def __init__(self, upstream_port):
+    def __init__(self, upstream_port=None):
+        """The upstream may be given later (upstream_port), once the server knows the proxy's port."""
         self.refused_upgrades = 0
+        self.upstream_port = upstream_port
         proxy = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -97,7 +99,7 @@ class NoWebSocketProxy:
                 headers = {k: v for k, v in self.headers.items() if k.lower() not in proxy.HOP_BY_HOP}
                 headers["Content-Length"] = str(len(body))
                 if self.upstream is None:
-                    self.upstream = http.client.HTTPConnection("127.0.0.1", upstream_port, timeout=60)
+                    self.upstream = http.client.HTTPConnection("127.0.0.1", proxy.upstream_port, timeout=60)
                 try:
                     self.upstream.request(self.command, self.path, body=body, headers=headers)
                     answer = self.upstream.getresponse()
@@ -484,12 +486,14 @@ def main():
         return bench(int(sys.argv[2]))
     program, only = sys.argv[1], set(sys.argv[2:])
     profile = tempfile.mkdtemp(prefix="browser-test-")
-    servers, proxy, driver = [Server(program), Server(program)], None, None
+    # The page behind the proxy comes from the proxy's port: the server is told that name of its own.
+    proxy = NoWebSocketProxy()
+    servers, driver = [Server(program), Server(program, "--server-name", f"127.0.0.1:{proxy.port}")], None
+    proxy.upstream_port = servers[1].port
     failures = 0
     try:
         driver = open_browser(profile)
         failures += run_tests(DIRECT_TESTS, Page(driver, servers[0]), only)
-        proxy = NoWebSocketProxy(servers[1].port)
         page = Page(driver, servers[1], proxy.port)
         page.proxy = proxy
         failures += run_tests(PROXIED_TESTS, page, only)
