@@ -124,6 +124,8 @@ TResponse TLoopbackClient::ReadMessage(bool headOnly)
         if (!closed)
             throw std::runtime_error(
                 "no whole HTTP response within " + std::to_string(FTimeout.count()) + " ms");
+        if (!parser.got_some())
+            throw std::runtime_error("the connection ended before an HTTP response");
         boost::beast::error_code ec;
         parser.put_eof(ec); // a body that runs to the end of the connection
         if (ec || !parser.is_done())

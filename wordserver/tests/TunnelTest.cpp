@@ -330,7 +330,10 @@ TEST_F(TunnelTest, ABodyOverTheLimitOrTooSlowIsRefusedAndTheSessionGoesOn)
     EXPECT_EQ(slow.ReadToEnd(&closed), ""); // cut off at the read timeout
     EXPECT_TRUE(closed);
 
-    EXPECT_EQ(Said(client.Step(id, 1, ReverseCall("ab"))), "Result ba");
+    // The first client's connection sat idle as long and may be closed too: a new one goes on with
+    // the session, as a proxy's would.
+    TTunnelClient again(Port());
+    EXPECT_EQ(Said(again.Step(id, 1, ReverseCall("ab"))), "Result ba");
 }
 
 // A client that goes away while a call-back waits for its answer: the call fails as over TCP, and the
