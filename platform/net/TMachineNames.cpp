@@ -14,7 +14,12 @@ namespace {
 
 std::string UrlForm(const boost::asio::ip::address& address)
 {
-    return address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    if (!address.is_v6())
+        return address.to_string();
+    // Appended piece by piece: GCC 12 misreads "[" + std::string under -Werror=restrict.
+    std::string bracketed("[");
+    bracketed.append(address.to_string()).append("]");
+    return bracketed;
 }
 
 } // namespace

@@ -129,8 +129,12 @@ void TLog::Write(TPriority priority, std::string_view line)
             return;
         }
         std::FILE* to = gFile ? gFile : stderr;
-        std::string out = gJournal && !gFile ? "<" + std::to_string(static_cast<int>(priority)) + ">"
-                                             : Timestamp(now) + ' ';
+        // Appended piece by piece: GCC 12 misreads "<" + std::to_string(...) under -Werror=restrict.
+        std::string out;
+        if (gJournal && !gFile)
+            out.append("<").append(std::to_string(static_cast<int>(priority))).append(">");
+        else
+            out.append(Timestamp(now)).append(" ");
         out.append(line);
         if (repeat.held > 0)
             out += " (" + std::to_string(repeat.held) + " more times)";
