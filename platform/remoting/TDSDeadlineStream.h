@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <sys/uio.h>
+#include <utility>
 
 namespace remoting {
 
@@ -38,6 +39,20 @@ public:
 
     executor_type get_executor() { return FSocket.get_executor(); }
     boost::asio::ip::tcp::socket& Socket() { return FSocket; }
+
+    // A TLS layer above does its server handshake on an event loop, through these, and everything
+    // after it through the blocking reads and writes below.
+    using lowest_layer_type = boost::asio::ip::tcp::socket;
+    lowest_layer_type& lowest_layer() { return FSocket; }
+    const lowest_layer_type& lowest_layer() const { return FSocket; }
+    template<class Buffers, class Handler> auto async_read_some(const Buffers& buffers, Handler&& handler)
+    {
+        return FSocket.async_read_some(buffers, std::forward<Handler>(handler));
+    }
+    template<class Buffers, class Handler> auto async_write_some(const Buffers& buffers, Handler&& handler)
+    {
+        return FSocket.async_write_some(buffers, std::forward<Handler>(handler));
+    }
 
     template<class Buffers> std::size_t read_some(const Buffers& buffers, boost::system::error_code& ec)
     {

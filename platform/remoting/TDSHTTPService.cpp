@@ -223,6 +223,7 @@ void TDSHTTPService::Start()
     settings.BodyLimit = protocol::MaxFrameSize;
     settings.MaxConnections = MaxConnections;
     settings.AccessLog = AccessLog.get();
+    settings.TLS = TLS;
     settings.Budget = budget.get();
     settings.ErrorAnswer = [](unsigned status, std::string_view message) {
         return MakeResponse(TDSErrorReply::Response(status, message));
