@@ -376,9 +376,11 @@ void THTTPSession::Release()
 
 std::optional<THTTPCall::TDetached> THTTPSession::Detach()
 {
-    // A TLS connection's state lives in its TLS layer: it cannot leave as a bare descriptor.
-    if (FStream.Secure())
+    std::shared_ptr<ssl_st> tls;
+    if (FStream.Secure() && !(tls = FStream.ReleaseTLS())) {
+        FStream.Layer().close();
         return std::nullopt;
+    }
     beast::error_code ec;
     FState = TState::Detached;
     FStream.Layer().expires_never();
@@ -388,7 +390,7 @@ std::optional<THTTPCall::TDetached> THTTPSession::Detach()
         FStream.Layer().close();
         return std::nullopt;
     }
-    return THTTPCall::TDetached { descriptor, v6 };
+    return THTTPCall::TDetached { descriptor, v6, std::move(tls) };
 }
 
 // Ends the connection without a reset: closing a socket with unread bytes (the rest of a body that

@@ -6,6 +6,8 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <memory>
 
+struct ssl_st;
+
 namespace net {
 
 // An HTTP connection's byte stream, plain or TLS as the server is set: the session reads and writes
@@ -22,6 +24,9 @@ public:
     executor_type get_executor() { return FPlain.get_executor(); }
     // Decrypted bytes the TLS layer holds that no read has taken yet.
     bool HoldsInput() const;
+    // The TLS state, taken out of the stream to go on over the bare descriptor (a WebSocket
+    // upgrade): nothing may be held in the layer then. The stream is of no further use.
+    std::shared_ptr<ssl_st> ReleaseTLS();
 
     // The server's side of the handshake; at once for a plain stream.
     template<class Handler> void AsyncHandshake(Handler&& handler)

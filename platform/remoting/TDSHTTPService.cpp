@@ -161,12 +161,13 @@ void TDSHTTPService::Upgrade(net::THTTPCall call) const
             TDSErrorReply::Response(400, "Bytes sent after a WebSocket handshake before its answer")));
     if (FWebSockets->Full())
         return call.Answer(MakeResponse(TDSErrorReply::Response(503, FWebSockets->BusyMessage())));
+
     auto request = std::move(req);
     const auto detached = call.Detach();
     if (!detached)
         return;
     try {
-        FWebSockets->Serve(detached->descriptor, detached->v6, std::move(request));
+        FWebSockets->Serve(detached->descriptor, detached->v6, std::move(detached->tls), std::move(request));
     } catch (const std::exception& e) {
         rtl::TLog::Write(std::string("ws: connection dropped: ") + e.what());
     }

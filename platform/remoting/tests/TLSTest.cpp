@@ -1,5 +1,6 @@
 #include "platform/net/TTLSPolicy.h"
 #include "platform/remoting/Errors.h"
+#include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDBXCommand.h"
 #include "platform/remoting/TDBXConnection.h"
 #include "platform/remoting/TDSHTTPService.h"
@@ -13,6 +14,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -135,6 +143,51 @@ TEST_F(TLSTest, AWordStreamWithCallBacksOverTCPAndTheTunnel)
         const std::u16string large(300000, u'x');
         EXPECT_EQ(Reverse(connection, large), large);
     }
+}
+
+// Words over wss://: each call-back is answered true, as often as the server asks; the result.
+std::string WordsOverWebSocket(std::uint16_t port, const std::string& ca, const std::string& text, int& count)
+{
+    using protocol::TFrameKind;
+    namespace asio = boost::asio;
+    namespace websocket = boost::beast::websocket;
+    asio::io_context io;
+    asio::ssl::context context(asio::ssl::context::tls_client);
+    context.load_verify_file(ca);
+    context.set_verify_mode(asio::ssl::verify_peer);
+    websocket::stream<asio::ssl::stream<asio::ip::tcp::socket>> socket(io, context);
+    SSL_set1_host(socket.next_layer().native_handle(), "localhost");
+    socket.next_layer().next_layer().connect({ asio::ip::make_address("127.0.0.1"), port });
+    socket.next_layer().handshake(asio::ssl::stream_base::client);
+    socket.handshake("localhost:" + std::to_string(port), "/remoting/ws");
+    socket.binary(true);
+    socket.write(asio::buffer(protocol::TFrameWriter(TFrameKind::Call)
+                                  .ShortString("TTestMethods.Words")
+                                  .U16(2)
+                                  .Value(protocol::TValueKind::Callback, {})
+                                  .Value(protocol::TValueKind::Stream, text)
+                                  .Finish()));
+    for (;;) {
+        boost::beast::flat_buffer buffer;
+        socket.read(buffer);
+        const auto message = boost::beast::buffers_to_string(buffer.data());
+        const auto kind = static_cast<TFrameKind>(message.at(4));
+        if (kind != TFrameKind::Callback) {
+            boost::system::error_code ignored; // the server may have ended the connection first
+            socket.close(websocket::close_code::normal, ignored);
+            return kind == TFrameKind::Result ? message.substr(10) : "error: " + message.substr(5);
+        }
+        ++count;
+        socket.write(asio::buffer(protocol::TFrameWriter(TFrameKind::Answer).Bytes("true").Finish()));
+    }
+}
+
+TEST_F(TLSTest, AWordStreamWithCallBacksOverSecureWebSocket)
+{
+    int count = 0;
+    EXPECT_EQ(WordsOverWebSocket(HTTP.BoundPort(), Certificates->CA(), "alpha beta gamma delta", count),
+        "true\ntrue\ntrue\ntrue\n");
+    EXPECT_EQ(count, 4);
 }
 
 TEST_F(TLSTest, RESTAndThePagesOverHTTPS)
