@@ -34,7 +34,7 @@ void AddOptions(cmdline::TCommandLine& line, TServerOptions& options)
         "the host and signed by a CA the system trusts, or by --ca.",
         options.tls);
     line.Text("ca", "FILE",
-        "With --tls: the CA certificate (PEM) that the server's certificate must be signed by.",
+        "The CA certificate (PEM) that the server's certificate must be signed by; implies --tls.",
         options.caFile);
 }
 
@@ -48,7 +48,8 @@ void ApplyCommandLine(const TServerOptions& options, remoting::TSQLConnection& c
         connection.SetParamValue("CommunicationProtocol", "http");
     if (!options.path.empty())
         connection.SetParamValue("URLPath", options.path);
-    if (options.tls)
+    // A CA given says the server speaks TLS: it is never ignored.
+    if (options.tls || !options.caFile.empty())
         connection.SetParamValue("TLS", "True");
     if (!options.caFile.empty())
         connection.SetParamValue("TLSCAFile", options.caFile);

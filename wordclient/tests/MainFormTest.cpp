@@ -720,6 +720,19 @@ TEST_F(DesignedFormTest, ProtocolAndPathFlagsReachTheConnection)
         EXPECT_EQ(fresh.DsConnection.ParamValue("Port"), c.port);
         EXPECT_EQ(fresh.DsConnection.ParamValue("URLPath"), c.path);
     }
+    // TLS: off unless asked, and a CA given is never ignored.
+    for (const auto& [argv, tls, ca] : { std::tuple { std::vector<const char*> { "wordclient" }, "", "" },
+             std::tuple { std::vector<const char*> { "wordclient", "--tls" }, "True", "" },
+             std::tuple { std::vector<const char*> { "wordclient", "--ca", "ca.pem" }, "True", "ca.pem" } }) {
+        TForm1 fresh;
+        cmdline::TCommandLine line("wordclient", "[options]", {});
+        TServerOptions options;
+        AddOptions(line, options);
+        ASSERT_FALSE(line.Parse(static_cast<int>(argv.size()), argv.data()));
+        ApplyCommandLine(options, fresh.DsConnection);
+        EXPECT_EQ(fresh.DsConnection.ParamValue("TLS"), tls) << argv.back();
+        EXPECT_EQ(fresh.DsConnection.ParamValue("TLSCAFile"), ca);
+    }
     for (std::vector<const char*> refused : { std::vector<const char*> { "wordclient", "--protocol", "udp" },
              { "wordclient", "--path", "/a?b" } }) {
         cmdline::TCommandLine line("wordclient", "[options]", {});
