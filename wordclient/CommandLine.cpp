@@ -29,6 +29,13 @@ void AddOptions(cmdline::TCommandLine& line, TServerOptions& options)
             }
             options.path = value;
         });
+    line.Flag("tls",
+        "Speak TLS to the server (a wordserver started with --tls-cert); its certificate must be for "
+        "the host and signed by a CA the system trusts, or by --ca.",
+        options.tls);
+    line.Text("ca", "FILE",
+        "The CA certificate (PEM) that the server's certificate must be signed by; implies --tls.",
+        options.caFile);
 }
 
 void ApplyCommandLine(const TServerOptions& options, remoting::TSQLConnection& connection)
@@ -41,6 +48,11 @@ void ApplyCommandLine(const TServerOptions& options, remoting::TSQLConnection& c
         connection.SetParamValue("CommunicationProtocol", "http");
     if (!options.path.empty())
         connection.SetParamValue("URLPath", options.path);
+    // A CA given says the server speaks TLS: it is never ignored.
+    if (options.tls || !options.caFile.empty())
+        connection.SetParamValue("TLS", "True");
+    if (!options.caFile.empty())
+        connection.SetParamValue("TLSCAFile", options.caFile);
 }
 
 } // namespace wordclient

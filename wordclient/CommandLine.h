@@ -14,11 +14,15 @@ struct TServerOptions {
     std::uint16_t port { 0 };
     bool http { false };
     std::string path;
+    bool tls { false };
+    std::string caFile; // with tls: the CA that signs the server's certificate, not the system's
 };
 
 // --host NAME and --port N (1 to 65535) point the connection at a server elsewhere; --protocol
 // tcp|http chooses the server's TCP port (the default) or the tunnel on its HTTP port, --path
-// PREFIX the prefix under which a host mounts the service (http only).
+// PREFIX the prefix under which a host mounts the service (http only); --tls speaks TLS to the
+// server, whose certificate is checked against the system's trust store or --ca FILE, and must be
+// for the host.
 void AddOptions(cmdline::TCommandLine& line, TServerOptions& options);
 
 // Applies the options as read; without them the driver's defaults stay (port 211 for tcp, 8080 for

@@ -49,7 +49,9 @@ std::string ReadKeys(int fd)
 
 // SIGHUP: the one place where a running server takes up its files again. logrotate has moved the
 // log file and the access log away, and both are opened again by their names; a server that cannot
-// open one goes on writing to the old one, and says so.
+// open one goes on writing to the old one, and says so. A renewed certificate and key are read
+// again: new connections get them, those under way keep theirs; a pair that cannot be used leaves
+// the old one in use.
 void OnHangUp(const TServerSettings& settings)
 {
     using TPriority = rtl::TLog::TPriority;
@@ -60,6 +62,13 @@ void OnHangUp(const TServerSettings& settings)
         rtl::TLog::Write(
             TPriority::Error, "wordserver: cannot open the access log again; it goes on in the old one");
     rtl::TLog::Write("wordserver: SIGHUP: log files opened again");
+    if (!settings.tls)
+        return;
+    if (auto failure = settings.tls->Reload())
+        rtl::TLog::Write(
+            TPriority::Error, "wordserver: SIGHUP: the TLS certificate stays as it was: " + *failure);
+    else
+        rtl::TLog::Write("wordserver: SIGHUP: TLS certificate and key read again");
 }
 
 // Waits for a stop signal, handling SIGHUP on the way.
@@ -166,7 +175,18 @@ std::optional<cmdline::TCommandLineExit> ParseArguments(
         "serve at most N connections, TCP and WebSocket together (100000; lowered to what the descriptor "
         "limit leaves room for)",
         options.maxConnections);
-    return line.Parse(argc, argv);
+    line.Text("tls-cert", "FILE", "serve TLS on both ports with this certificate (PEM, with its chain)",
+        options.tlsCert);
+    line.Text("tls-key", "FILE", "the certificate's private key (PEM); read again on SIGHUP", options.tlsKey);
+    if (auto exit = line.Parse(argc, argv))
+        return exit;
+    try {
+        options.tls = net::TTLSPolicy::FromFiles(options.tlsCert, options.tlsKey);
+    } catch (const net::ETLSSetup& e) {
+        return cmdline::TCommandLineExit { cmdline::TCommandLine::UsageError,
+            std::string("wordserver: ") + e.what() + '\n' };
+    }
+    return std::nullopt;
 }
 
 bool InBackground(int terminal)
@@ -185,7 +205,7 @@ void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
     TServerSettings settings { options.ports, options.bindAddress,
         options.accessLog.empty() ? nullptr : std::make_shared<net::TAccessLog>(options.accessLog),
         remoting::TDSOriginPolicy::ParseList(options.allowOrigins), options.serverNames,
-        std::min(options.maxConnections, RoomForConnections(descriptors)) };
+        std::min(options.maxConnections, RoomForConnections(descriptors)), options.tls };
     auto container = std::make_unique<TServerContainer3>(settings);
     auto& server = container->DSServer1;
     struct TStopGuard {
@@ -203,8 +223,9 @@ void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
     out << "TCP/IP port " << tcpPort << std::endl;
     out << "HTTP port " << httpPort << std::endl;
     server.Start();
-    rtl::TLog::Write("wordserver: serving TCP on " + Endpoint(options.bindAddress, tcpPort) + " and HTTP on "
-        + Endpoint(options.bindAddress, httpPort));
+    const std::string secure = options.tls ? " (TLS)" : "";
+    rtl::TLog::Write("wordserver: serving TCP" + secure + " on " + Endpoint(options.bindAddress, tcpPort)
+        + " and HTTP" + secure + " on " + Endpoint(options.bindAddress, httpPort));
     if (options.background)
         rtl::TLog::Write("wordserver: started in the background: serving without the terminal until SIGINT "
                          "or SIGTERM, as with --no-console");

@@ -21,11 +21,14 @@ struct TConsoleOptions {
     std::string allowOrigins; // further origins whose pages may drive the server, comma-separated
     std::vector<std::string> serverNames; // the names it is known by beyond the machine's
     std::size_t maxConnections { 100000 }; // TCP and WebSocket together
+    std::string tlsCert, tlsKey; // PEM files; both or neither
+    std::shared_ptr<net::TTLSPolicy> tls; // read from them by ParseArguments
 };
 
 // --tcp-port N, --http-port N, --bind ADDRESS, --no-console, --log, --access-log FILE, --log-file FILE,
-// --allow-origin ORIGINS, --server-name NAMES (repeatable), --max-connections N, --help, --version.
-// Fills the options, or says how the program ends instead (usage, version, refusal).
+// --allow-origin ORIGINS, --server-name NAMES (repeatable), --max-connections N, --tls-cert FILE,
+// --tls-key FILE, --help, --version. Fills the options, or says how the program ends instead (usage,
+// version, refusal; a certificate or key that cannot be used is refused with exit code 2).
 std::optional<cmdline::TCommandLineExit> ParseArguments(
     int argc, const char* const* argv, TConsoleOptions& options);
 
@@ -37,7 +40,8 @@ bool InBackground(int terminal);
 // Escape on the terminal (or for SIGINT / SIGTERM), then stops the server. The server is stopped
 // and the container freed however the wait ends; errors go on to the caller. In service mode
 // (noConsole, or background) it serves without the terminal until a stop signal
-// and logs its start and stop. SIGHUP opens the log files again, in either mode.
+// and logs its start and stop. SIGHUP opens the log files again and reads the TLS pair again, in
+// either mode.
 void RunConsoleServer(const TConsoleOptions& options, std::ostream& out);
 
 } // namespace wordserver

@@ -10,6 +10,7 @@ TServerContainer3::TServerContainer3(const TServerPorts& ports)
 { }
 
 TServerContainer3::TServerContainer3(const TServerSettings& settings)
+    : FTLS(settings.tls)
 {
     DSServer1.AutoStart = true;
     DSServer1.HideDSAdmin = false;
@@ -19,6 +20,7 @@ TServerContainer3::TServerContainer3(const TServerSettings& settings)
     DSTCPServerTransport1.BindAddress = settings.bindAddress;
     DSTCPServerTransport1.PoolSize = 0;
     DSTCPServerTransport1.BufferKBSize = 32;
+    DSTCPServerTransport1.TLS = FTLS.get();
 
     DSServerClass1.LifeCycle = "Session";
     DSServerClass1.OnGetClass = [this](auto& sender, auto*& cls) { DSServerClass1GetClass(sender, cls); };
@@ -26,6 +28,7 @@ TServerContainer3::TServerContainer3(const TServerSettings& settings)
     DSHTTPService1.HttpPort = settings.ports.http;
     DSHTTPService1.BindAddress = settings.bindAddress;
     DSHTTPService1.AccessLog = settings.accessLog;
+    DSHTTPService1.TLS = FTLS.get();
     DSHTTPService1.RESTContext = "rest";
     DSHTTPService1.DSPort = 211;
     DSHTTPService1.Active = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/TAccessLog.h"
+#include "platform/net/TTLSPolicy.h"
 #include "platform/remoting/TDSHTTPService.h"
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSServerClass.h"
@@ -30,12 +31,17 @@ struct TServerSettings {
     std::vector<std::string> allowedOrigins {}; // besides its own, whose pages may drive the server
     std::vector<std::string> serverNames {}; // besides the machine's, the names its own pages come from
     std::size_t maxConnections { 100000 }; // over TCP and WebSocket together
+    // TLS on both ports when set: the frames inside TLS on the TCP port, HTTPS on the HTTP port.
+    std::shared_ptr<net::TTLSPolicy> tls {};
 };
 
 // The server container of the console server: the remoting server with its TCP transport, the
 // server class that publishes TServerMethods, and the HTTP service. The server starts when the
 // container is made (AutoStart), and stops before the components go.
 class TServerContainer3 {
+    // Declared first, so that it outlives the transports that use it.
+    std::shared_ptr<net::TTLSPolicy> FTLS;
+
 public:
     explicit TServerContainer3(const TServerPorts& ports = {});
     explicit TServerContainer3(const TServerSettings& settings);

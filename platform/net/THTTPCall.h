@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+struct ssl_st;
+
 namespace net {
 
 class THTTPSession;
@@ -37,9 +39,11 @@ public:
 
     // On the event loop, in the handler: the connection leaves the server (a WebSocket upgrade) as a
     // descriptor of its own, with nothing read past the request. Nothing if it could not be released.
+    // Over TLS the connection's TLS state goes with it, reading and writing on the descriptor now.
     struct TDetached {
         int descriptor;
         bool v6;
+        std::shared_ptr<ssl_st> tls {};
     };
     std::optional<TDetached> Detach();
 

@@ -5,6 +5,7 @@
 #include "platform/net/THTTPPolicy.h"
 #include "platform/net/THTTPSession.h"
 #include "platform/net/THTTPSettings.h"
+#include "platform/net/TTLSPolicy.h"
 #include "platform/rtl/TLog.h"
 
 #include <boost/asio/post.hpp>
@@ -79,8 +80,8 @@ void THTTPListener::Serve(tcp::socket socket)
         boost::beast::error_code ec;
         socket.set_option(tcp::no_delay(true), ec);
         const auto live = FConnections.Count();
-        auto session = std::make_shared<THTTPSession>(
-            std::move(socket), FLoops[FNext], FNext, FConnections, FRoutes, FSettings);
+        auto session = std::make_shared<THTTPSession>(std::move(socket), FLoops[FNext], FNext, FConnections,
+            FRoutes, FSettings, FSettings.TLS ? FSettings.TLS->Context(TTLSPolicy::TPort::HTTP) : nullptr);
         if (live >= FSettings.MaxConnections)
             return session->RunRefused("The server is serving its limit of "
                 + std::to_string(FSettings.MaxConnections) + " connections; try again later");

@@ -43,8 +43,9 @@ std::uint64_t FieldBytes(const http::fields& fields)
 } // namespace
 
 THTTPSession::THTTPSession(tcp::socket&& socket, asio::io_context& loop, std::size_t loopIndex,
-    THTTPConnections& connections, const THTTPRoutes& routes, const THTTPSettings& settings)
-    : FStream(std::move(socket))
+    THTTPConnections& connections, const THTTPRoutes& routes, const THTTPSettings& settings,
+    std::shared_ptr<asio::ssl::context> tls)
+    : FStream(std::move(socket), std::move(tls))
     , FLoop(loop)
     , FLoopIndex(loopIndex)
     , FConnections(connections)
@@ -60,8 +61,8 @@ THTTPSession::THTTPSession(tcp::socket&& socket, asio::io_context& loop, std::si
             ec = http::error::header_limit;
     };
     beast::error_code ec;
-    FRemoteAddress = FStream.socket().remote_endpoint(ec).address().to_string();
-    FLocalPort = FStream.socket().local_endpoint(ec).port();
+    FRemoteAddress = FStream.Layer().socket().remote_endpoint(ec).address().to_string();
+    FLocalPort = FStream.Layer().socket().local_endpoint(ec).port();
 }
 
 THTTPSession::~THTTPSession()
@@ -84,7 +85,7 @@ void THTTPSession::Run()
 {
     asio::post(FLoop, [self = shared_from_this()] {
         self->Register();
-        self->DoRead();
+        self->Handshake([self] { self->DoRead(); });
     });
 }
 
@@ -93,7 +94,21 @@ void THTTPSession::RunRefused(std::string message)
     asio::post(FLoop, [self = shared_from_this(), message = std::move(message)] {
         self->Register();
         rtl::TLog::Write(self->FSettings.LogName + ": connection refused: " + message);
-        self->AnswerError(503, message);
+        self->Handshake([self, message] { self->AnswerError(503, message); });
+    });
+}
+
+// A client that speaks plaintext to a TLS port fails the handshake at its first bytes; one that
+// never finishes it runs into the read timeout. Either is closed, and holds nothing from then on.
+void THTTPSession::Handshake(std::function<void()> next)
+{
+    if (!FStream.Secure())
+        return next();
+    FStream.Layer().expires_after(FSettings.ReadTimeout);
+    FStream.AsyncHandshake([self = shared_from_this(), next = std::move(next)](beast::error_code ec) {
+        if (!ec)
+            return next();
+        self->FStream.Layer().close();
     });
 }
 
@@ -103,19 +118,19 @@ void THTTPSession::Drain()
     const std::lock_guard lock(FHandOver);
     FDraining = true;
     if (FState == TState::Reading && FWaiting && !FParser->got_some() && NothingOfARequest())
-        FStream.cancel(); // closes now
+        FStream.Layer().cancel(); // closes now
 }
 
 // Not a byte of a next request has come, neither read nor waiting in the socket.
 bool THTTPSession::NothingOfARequest()
 {
     beast::error_code ec;
-    return FBuffer.size() == 0 && FStream.socket().available(ec) == 0 && !ec;
+    return FBuffer.size() == 0 && !FStream.HoldsInput() && FStream.Layer().socket().available(ec) == 0 && !ec;
 }
 
 bool THTTPSession::Pipelined()
 {
-    return FBuffer.size() > 0;
+    return FBuffer.size() > 0 || FStream.HoldsInput();
 }
 
 void THTTPSession::DoRead()
@@ -128,7 +143,7 @@ void THTTPSession::DoRead()
     FParser->body_limit(FSettings.BodyLimit);
     FParser->on_chunk_header(FOnChunkHeader);
     FHeadBytes = 0;
-    FStream.expires_after(FSettings.ReadTimeout);
+    FStream.Layer().expires_after(FSettings.ReadTimeout);
     FWaiting = true;
     http::async_read_header(
         FStream, FBuffer, *FParser, beast::bind_front_handler(&THTTPSession::OnHeader, shared_from_this()));
@@ -166,7 +181,7 @@ void THTTPSession::OnHeader(beast::error_code ec, std::size_t bytes)
         return asio::async_write(FStream, asio::buffer(Continue.data(), Continue.size()),
             [self = shared_from_this()](beast::error_code e, std::size_t) {
                 if (e)
-                    return self->FStream.close();
+                    return self->FStream.Layer().close();
                 self->ReadBody();
             });
     ReadBody();
@@ -180,12 +195,13 @@ void THTTPSession::ReadBody()
 
 void THTTPSession::OnRead(beast::error_code ec, std::size_t)
 {
-    if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted)
+    if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted
+        || ec == asio::ssl::error::stream_truncated)
         return DoClose();
     // A client that went away, or fell silent, is no request to answer.
     if (ec == beast::error::timeout || ec == asio::error::connection_reset || ec == asio::error::eof
         || ec == asio::error::broken_pipe)
-        return FStream.close();
+        return FStream.Layer().close();
     if (ec)
         return Refuse(ec);
     // The trailer's fields join the head's: what they added counts against the header limit.
@@ -227,7 +243,7 @@ void THTTPSession::Dispatch()
 {
     // No timeout while the handler works on the request: it may take as long as it needs.
     FState = TState::Calling;
-    FStream.expires_never();
+    FStream.Layer().expires_never();
     try {
         FRoutes.Find(FParser->get())(THTTPCall(shared_from_this()));
     } catch (const std::exception& e) {
@@ -272,11 +288,13 @@ void THTTPSession::Answer(
     // sends what the socket takes now, in one system call for a usual answer, and when that was all,
     // finishes the exchange and starts reading the next request here too. The loop need not wake up
     // for it: it wakes for the next request's bytes. An answer the socket does not take whole is
-    // written by the loop.
+    // written by the loop, and so is every answer over TLS, whose records the TLS layer makes on
+    // the loop.
     const std::lock_guard lock(session.FHandOver);
     session.FHold = std::move(hold);
     session.Prepare(std::move(response));
-    session.SendNow();
+    if (!session.FStream.Secure())
+        session.SendNow();
     if (!session.FSerializer->is_done())
         return asio::post(session.FLoop, [self = std::move(self)] { self->Write(); });
     // The last step here: from the moment the read is started, the session is the loop's again.
@@ -303,7 +321,7 @@ void THTTPSession::SendNow()
             message.msg_iov = pieces;
             message.msg_iovlen = count;
             const ssize_t sent
-                = ::sendmsg(FStream.socket().native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+                = ::sendmsg(FStream.Layer().socket().native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (sent <= 0) {
                 blocked = true;
                 return;
@@ -316,7 +334,7 @@ void THTTPSession::SendNow()
 void THTTPSession::Write()
 {
     FState = TState::Writing;
-    FStream.expires_after(FSettings.ReadTimeout);
+    FStream.Layer().expires_after(FSettings.ReadTimeout);
     http::async_write(
         FStream, *FSerializer, beast::bind_front_handler(&THTTPSession::OnWrite, shared_from_this()));
 }
@@ -325,7 +343,7 @@ void THTTPSession::OnWrite(beast::error_code ec, std::size_t)
 {
     if (ec) {
         Release();
-        return FStream.close();
+        return FStream.Layer().close();
     }
     Finish();
 }
@@ -358,16 +376,21 @@ void THTTPSession::Release()
 
 std::optional<THTTPCall::TDetached> THTTPSession::Detach()
 {
-    beast::error_code ec;
-    FState = TState::Detached;
-    FStream.expires_never();
-    const bool v6 = FStream.socket().local_endpoint(ec).address().is_v6();
-    const int descriptor = FStream.socket().release(ec);
-    if (ec) {
-        FStream.close();
+    std::shared_ptr<ssl_st> tls;
+    if (FStream.Secure() && !(tls = FStream.ReleaseTLS())) {
+        FStream.Layer().close();
         return std::nullopt;
     }
-    return THTTPCall::TDetached { descriptor, v6 };
+    beast::error_code ec;
+    FState = TState::Detached;
+    FStream.Layer().expires_never();
+    const bool v6 = FStream.Layer().socket().local_endpoint(ec).address().is_v6();
+    const int descriptor = FStream.Layer().socket().release(ec);
+    if (ec) {
+        FStream.Layer().close();
+        return std::nullopt;
+    }
+    return THTTPCall::TDetached { descriptor, v6, std::move(tls) };
 }
 
 // Ends the connection without a reset: closing a socket with unread bytes (the rest of a body that
@@ -379,18 +402,18 @@ void THTTPSession::DoClose()
     FState = TState::Closing;
     FBuffer.clear();
     beast::error_code ec;
-    FStream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    FStream.Layer().socket().shutdown(tcp::socket::shutdown_send, ec);
     if (ec)
-        return FStream.close();
-    FStream.expires_never();
+        return FStream.Layer().close();
+    FStream.Layer().expires_never();
     FLinger.expires_after(THTTPPolicy::LingerTimeout);
-    FLinger.async_wait([self = shared_from_this()](beast::error_code) { self->FStream.close(); });
+    FLinger.async_wait([self = shared_from_this()](beast::error_code) { self->FStream.Layer().close(); });
     DoDrop();
 }
 
 void THTTPSession::DoDrop()
 {
-    FStream.socket().async_read_some(
+    FStream.Layer().socket().async_read_some(
         asio::buffer(FSink), [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec)
                 return (void)self->FLinger.cancel();

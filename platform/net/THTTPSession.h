@@ -2,13 +2,13 @@
 
 #include "platform/net/THTTPCall.h"
 #include "platform/net/THTTPMessages.h"
+#include "platform/net/THTTPStream.h"
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/serializer.hpp>
 #include <cstdint>
@@ -42,8 +42,11 @@ struct THTTPSettings;
 // took it all, starts reading the next request too.
 class THTTPSession : public std::enable_shared_from_this<THTTPSession> {
 public:
+    // With a TLS context, the connection begins with the handshake, on the session's loop, within
+    // the read timeout.
     THTTPSession(boost::asio::ip::tcp::socket&& socket, boost::asio::io_context& loop, std::size_t loopIndex,
-        THTTPConnections& connections, const THTTPRoutes& routes, const THTTPSettings& settings);
+        THTTPConnections& connections, const THTTPRoutes& routes, const THTTPSettings& settings,
+        std::shared_ptr<boost::asio::ssl::context> tls = {});
     ~THTTPSession();
     THTTPSession(const THTTPSession&) = delete;
     THTTPSession& operator=(const THTTPSession&) = delete;
@@ -68,6 +71,8 @@ private:
     enum class TState { Reading, Calling, Writing, Closing, Detached };
 
     void Register();
+    // Runs `next` once the TLS handshake is done, at once on a plain connection.
+    void Handshake(std::function<void()> next);
     bool NothingOfARequest();
     void DoRead();
     void OnHeader(boost::beast::error_code ec, std::size_t bytes);
@@ -86,7 +91,7 @@ private:
     void DoClose();
     void DoDrop();
 
-    boost::beast::tcp_stream FStream;
+    THTTPStream FStream;
     boost::asio::io_context& FLoop;
     const std::size_t FLoopIndex;
     THTTPConnections& FConnections;

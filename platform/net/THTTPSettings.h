@@ -14,6 +14,7 @@ namespace net {
 
 class TAccessLog;
 class THTTPBudget;
+class TTLSPolicy;
 
 // What one HTTP server sets for its connections (THTTPSession); fixed once it serves.
 struct THTTPSettings {
@@ -27,6 +28,8 @@ struct THTTPSettings {
     std::size_t MaxConnections { 100000 };
     TAccessLog* AccessLog { nullptr }; // a line for every answer; owned by the server
     THTTPBudget* Budget { nullptr }; // large bodies and answers take their bytes from it
+    // HTTPS when set: each connection takes the policy's context current when it is accepted.
+    const TTLSPolicy* TLS { nullptr };
     // The answer to a request the session itself refuses (a bad request, a limit); each server words
     // it as it words its errors. Set before it serves.
     std::function<THTTPResponse(unsigned status, std::string_view message)> ErrorAnswer;

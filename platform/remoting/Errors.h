@@ -16,6 +16,9 @@ RTL_DECLARE_EXCEPTION(TDBXError, rtl::Exception);
 RTL_DECLARE_EXCEPTION(EConnectionLost, rtl::Exception);
 // A server that is serving as many connections as it may: try again later.
 RTL_DECLARE_EXCEPTION(EServerBusy, rtl::Exception);
+// A TLS connection that could not be made: the server's certificate was refused (and why), or the
+// handshake failed.
+RTL_DECLARE_EXCEPTION(ETLSError, rtl::Exception);
 // A socket that cannot be opened, bound or listened on.
 RTL_DECLARE_EXCEPTION(ESocketError, rtl::EOSError);
 

@@ -27,6 +27,13 @@ public:
     virtual protocol::TFrame Exchange(const std::string& frame) = 0;
 };
 
+// A client's TLS: off, or on with the server's certificate verified against the CA file (empty: the
+// system's trust store) and checked to be the host's. There is no way to turn the checks off.
+struct TDBXTLSSettings {
+    bool enabled { false };
+    std::string caFile {};
+};
+
 // A socket connected to the host and port; fails with TDBXError naming both when none can be made.
 boost::asio::ip::tcp::socket ConnectTo(
     boost::asio::io_context& context, const std::string& host, std::uint16_t port);

@@ -14,18 +14,18 @@ TDBXConnection::~TDBXConnection()
     Close();
 }
 
-void TDBXConnection::Open(
-    const std::string& host, std::uint16_t port, int bufferKBSize, std::chrono::milliseconds readTimeout)
+void TDBXConnection::Open(const std::string& host, std::uint16_t port, int bufferKBSize,
+    std::chrono::milliseconds readTimeout, const TDBXTLSSettings& tls)
 {
     Close();
-    FChannel = std::make_unique<TDBXTCPChannel>(host, port, bufferKBSize, readTimeout);
+    FChannel = std::make_unique<TDBXTCPChannel>(host, port, bufferKBSize, readTimeout, tls);
 }
 
 void TDBXConnection::OpenTunnel(const std::string& host, std::uint16_t port, const std::string& urlPath,
-    std::chrono::milliseconds readTimeout)
+    std::chrono::milliseconds readTimeout, const TDBXTLSSettings& tls)
 {
     Close();
-    FChannel = std::make_unique<TDBXTunnelChannel>(host, port, urlPath, readTimeout);
+    FChannel = std::make_unique<TDBXTunnelChannel>(host, port, urlPath, readTimeout, tls);
 }
 
 void TDBXConnection::Close()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/remoting/Protocol.h"
+#include "platform/remoting/TDBXChannel.h"
 
 #include <chrono>
 #include <cstdint>
@@ -9,7 +10,6 @@
 
 namespace remoting {
 
-class TDBXChannel;
 class TDBXCommand;
 
 // A client connection to a remote-method server, over TCP or through the server's HTTP tunnel.
@@ -27,14 +27,16 @@ public:
     // for room to write one); when it runs out, the read or write fails with EConnectionLost and
     // the connection closes, so a server that accepts and never answers cannot hold the client for
     // ever. Zero waits for ever.
+    // With TLS, a server certificate that is refused fails with ETLSError saying why (unknown
+    // issuer, name mismatch, expired).
     void Open(const std::string& host = "127.0.0.1", std::uint16_t port = 211, int bufferKBSize = 32,
-        std::chrono::milliseconds readTimeout = DefaultReadTimeout);
+        std::chrono::milliseconds readTimeout = DefaultReadTimeout, const TDBXTLSSettings& tls = {});
     // The same over HTTP: opens a tunnel session at <urlPath>/remoting/tunnel on the server's HTTP
     // port (urlPath empty, or the prefix under which a host mounts the service, "/app"), with the
     // read timeout as over TCP. Fails as Open does, and with the server's own text when it refuses
     // the session.
     void OpenTunnel(const std::string& host, std::uint16_t port, const std::string& urlPath = {},
-        std::chrono::milliseconds readTimeout = DefaultReadTimeout);
+        std::chrono::milliseconds readTimeout = DefaultReadTimeout, const TDBXTLSSettings& tls = {});
     static constexpr std::chrono::milliseconds DefaultReadTimeout { std::chrono::seconds(30) };
     // Ends the connection (over HTTP, its session).
     void Close();

@@ -1,6 +1,8 @@
 #include "platform/remoting/TDBXTCPChannel.h"
 
+#include "platform/net/TTLSPolicy.h"
 #include "platform/remoting/Errors.h"
+#include "platform/remoting/TDSTLSChannel.h"
 
 #include <algorithm>
 
@@ -17,12 +19,26 @@ bool LooksLikeHTTP(std::string_view bytes)
 
 } // namespace
 
-TDBXTCPChannel::TDBXTCPChannel(
-    const std::string& host, std::uint16_t port, int bufferKBSize, std::chrono::milliseconds readTimeout)
+TDBXTCPChannel::TDBXTCPChannel(const std::string& host, std::uint16_t port, int bufferKBSize,
+    std::chrono::milliseconds readTimeout, const TDBXTLSSettings& tls)
     : FPeer(PeerName(host, port))
 {
-    FChannel.emplace(ConnectTo(FIO, host, port), static_cast<std::size_t>(std::max(1, bufferKBSize)) * 1024);
-    FChannel->SetTimeouts(readTimeout, readTimeout);
+    const auto chunk = static_cast<std::size_t>(std::max(1, bufferKBSize)) * 1024;
+    if (!tls.enabled) {
+        FChannel = std::make_unique<TDSFrameChannel>(ConnectTo(FIO, host, port), chunk);
+        FChannel->SetTimeouts(readTimeout, readTimeout);
+        return;
+    }
+    std::shared_ptr<boost::asio::ssl::context> context;
+    try {
+        context = net::TTLSPolicy::ClientContext(tls.caFile);
+    } catch (const net::ETLSSetup& e) {
+        throw ETLSError(e.what());
+    }
+    auto channel = std::make_unique<TDSTLSChannel>(ConnectTo(FIO, host, port), std::move(context), chunk);
+    channel->SetTimeouts(readTimeout, readTimeout);
+    channel->ClientHandshake(host);
+    FChannel = std::move(channel);
 }
 
 protocol::TFrame TDBXTCPChannel::Exchange(const std::string& frame)

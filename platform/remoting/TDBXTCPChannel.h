@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,14 +18,15 @@ public:
     // Fails with TDBXError when no connection can be made. bufferKBSize is the size of each socket
     // read; readTimeout (zero: for ever) how long the server may keep the connection waiting for
     // a frame, or for room to write one.
-    TDBXTCPChannel(
-        const std::string& host, std::uint16_t port, int bufferKBSize, std::chrono::milliseconds readTimeout);
+    // With TLS, the handshake is made here: a certificate refused fails with ETLSError saying why.
+    TDBXTCPChannel(const std::string& host, std::uint16_t port, int bufferKBSize,
+        std::chrono::milliseconds readTimeout, const TDBXTLSSettings& tls = {});
 
     protocol::TFrame Exchange(const std::string& frame) override;
 
 private:
     boost::asio::io_context FIO;
-    std::optional<TDSFrameChannel> FChannel;
+    std::unique_ptr<TDSChannel> FChannel;
     std::string FPeer; // host:port, for messages
 };
 

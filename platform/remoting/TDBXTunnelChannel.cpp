@@ -1,5 +1,6 @@
 #include "platform/remoting/TDBXTunnelChannel.h"
 
+#include "platform/net/TTLSPolicy.h"
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/TDSFrameDecoder.h"
 
@@ -66,16 +67,28 @@ std::string TDBXTunnelChannel::TunnelPath(std::string_view urlPath)
     return prefix + "/remoting/tunnel";
 }
 
-TDBXTunnelChannel::TDBXTunnelChannel(
-    std::string host, std::uint16_t port, std::string_view urlPath, std::chrono::milliseconds readTimeout)
+TDBXTunnelChannel::TDBXTunnelChannel(std::string host, std::uint16_t port, std::string_view urlPath,
+    std::chrono::milliseconds readTimeout, const TDBXTLSSettings& tls)
     : FHost(std::move(host))
     , FPort(port)
     , FPeer(PeerName(FHost, port))
     , FTunnelPath(TunnelPath(urlPath))
     , FReadTimeout(readTimeout)
 {
-    FStream.emplace(ConnectTo(FIO, FHost, FPort));
+    if (tls.enabled) {
+        try {
+            FTLS = net::TTLSPolicy::ClientContext(tls.caFile);
+        } catch (const net::ETLSSetup& e) {
+            throw ETLSError(e.what());
+        }
+    }
+    Connect();
     OpenSession();
+}
+
+void TDBXTunnelChannel::Connect()
+{
+    FStream.emplace(ConnectTo(FIO, FHost, FPort), FHost, FTLS, FReadTimeout);
 }
 
 TDBXTunnelChannel::~TDBXTunnelChannel()
@@ -146,7 +159,7 @@ TDBXTunnelChannel::TResponse TDBXTunnelChannel::Send(const TRequest& request, TD
     for (int attempt = 0;; ++attempt) {
         if (!FStream) {
             try {
-                FStream.emplace(ConnectTo(FIO, FHost, FPort));
+                Connect();
             } catch (const TDBXError& e) {
                 throw EConnectionLost("Connection lost, and no new one could be made: " + e.Message());
             }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/remoting/TDBXChannel.h"
-#include "platform/remoting/TDSDeadlineStream.h"
+#include "platform/remoting/TDSTLSChannel.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -33,7 +33,7 @@ public:
     // Opens the session at <urlPath>/remoting/tunnel. Fails with TDBXError when no connection can
     // be made or the server has no tunnel there, and with the server's refusal otherwise.
     TDBXTunnelChannel(std::string host, std::uint16_t port, std::string_view urlPath,
-        std::chrono::milliseconds readTimeout);
+        std::chrono::milliseconds readTimeout, const TDBXTLSSettings& tls = {});
     ~TDBXTunnelChannel() override;
 
     protocol::TFrame Exchange(const std::string& frame) override;
@@ -56,6 +56,7 @@ private:
 
     enum class TFailure { None, Dropped, TimedOut, NotHTTP };
 
+    void Connect();
     void OpenSession();
     void EndSession() noexcept;
     // The request's answer; a connection that drops is made again once and the request sent again.
@@ -73,7 +74,8 @@ private:
     std::chrono::milliseconds FReadTimeout;
     std::uint64_t FSequence { 0 };
     boost::asio::io_context FIO;
-    std::optional<TDSDeadlineStream> FStream; // the kept-alive connection, while there is one
+    std::shared_ptr<boost::asio::ssl::context> FTLS; // HTTPS when set
+    std::optional<TDSClientStream> FStream; // the kept-alive connection, while there is one
     boost::beast::flat_buffer FBuffer;
     std::string FAnswer; // the last frame answered, which the returned frame points into
 };

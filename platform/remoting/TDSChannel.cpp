@@ -1,9 +1,12 @@
 #include "platform/remoting/TDSChannel.h"
 
+#include "platform/net/THTTPPolicy.h"
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/TDSByteBudget.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <poll.h>
+#include <sys/socket.h>
 #include <utility>
 
 namespace remoting {
@@ -69,6 +72,22 @@ void MoveSocket(boost::asio::ip::tcp::socket& socket, boost::asio::io_context& c
     const auto descriptor = socket.release(ec);
     moved.assign(protocol, descriptor, ec);
     socket = std::move(moved);
+}
+
+void DrainPeer(int descriptor) noexcept
+{
+    if (::shutdown(descriptor, SHUT_WR) != 0)
+        return;
+    using TClock = std::chrono::steady_clock;
+    const auto deadline = TClock::now() + net::THTTPPolicy::LingerTimeout;
+    char sink[4096];
+    for (auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()); left.count() > 0;
+         left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now())) {
+        pollfd p { descriptor, POLLIN, 0 };
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0
+            || ::recv(descriptor, sink, sizeof sink, MSG_DONTWAIT) <= 0)
+            break;
+    }
 }
 
 } // namespace remoting

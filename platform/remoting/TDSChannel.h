@@ -60,6 +60,9 @@ public:
     // connection costs next to nothing.
     virtual void ReleaseIdle() noexcept { FDecoder.Release(); }
 
+    // What arrived and was not yet taken as a frame (see TDSFrameDecoder::Pending).
+    std::string_view Pending() const { return FDecoder.Pending(); }
+
     // True once a read or write failed or a bad frame arrived: the channel is of no further use.
     bool Broken() const { return FBroken; }
     void MarkBroken() { FBroken = true; }
@@ -105,5 +108,8 @@ private:
 
 // A socket's descriptor moved to another context; the socket is open and idle.
 void MoveSocket(boost::asio::ip::tcp::socket& socket, boost::asio::io_context& context);
+// Sends the end and reads and drops what the peer still sends, for net::THTTPPolicy::LingerTimeout
+// at most, so that an error frame just written is not destroyed by a reset; the caller closes.
+void DrainPeer(int descriptor) noexcept;
 
 } // namespace remoting

@@ -2,19 +2,27 @@
 
 #include "platform/remoting/TDSChannel.h"
 
+#include <algorithm>
 #include <boost/asio/error.hpp>
 #include <cerrno>
+#include <climits>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 namespace remoting {
 
-TDSDeadlineStream::TDSDeadlineStream(boost::asio::ip::tcp::socket socket)
+TDSDeadlineStream::TDSDeadlineStream(boost::asio::ip::tcp::socket socket, std::shared_ptr<ssl_st> tls)
     : FSocket(std::move(socket))
     , FDescriptor(FSocket.native_handle())
+    , FTLS(std::move(tls))
 {
     boost::system::error_code ec;
     FSocket.set_option(boost::asio::ip::tcp::no_delay(true), ec);
+    // TLS reads and writes the descriptor itself, and must never block on it.
+    if (FTLS)
+        FSocket.native_non_blocking(true, ec);
 }
 
 void TDSDeadlineStream::Begin(std::chrono::milliseconds firstByte, std::chrono::milliseconds io, bool quiet)
@@ -63,18 +71,8 @@ std::size_t TDSDeadlineStream::ReadSome(void* data, std::size_t size, boost::sys
 {
     ec = {};
     for (;;) {
-        std::optional<TClock::time_point> deadline = FReadDeadline;
-        if (!FStarted && FFirstByte.count() > 0)
-            deadline = TClock::now() + FFirstByte;
-        const auto wait = FStarted ? FIO : FFirstByte;
-        if (!WaitFor(POLLIN, deadline)) {
-            if (!FStarted && FQuiet)
-                throw TQuiet {};
-            FLastWait = wait;
-            ec = boost::asio::error::timed_out;
-            return 0;
-        }
-        const auto n = ::recv(FDescriptor, data, size, MSG_DONTWAIT);
+        short wait = POLLIN;
+        const auto n = Receive(data, size, wait, ec);
         if (n > 0) {
             if (!FStarted && FIO.count() > 0)
                 FReadDeadline = TClock::now() + FIO;
@@ -85,8 +83,16 @@ std::size_t TDSDeadlineStream::ReadSome(void* data, std::size_t size, boost::sys
             ec = boost::asio::error::eof;
             return 0;
         }
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            ec = boost::system::error_code(errno, boost::system::system_category());
+        if (wait == 0)
+            return 0;
+        std::optional<TClock::time_point> deadline = FReadDeadline;
+        if (!FStarted && FFirstByte.count() > 0)
+            deadline = TClock::now() + FFirstByte;
+        if (!WaitFor(wait, deadline)) {
+            if (!FStarted && FQuiet)
+                throw TQuiet {};
+            FLastWait = FStarted ? FIO : FFirstByte;
+            ec = boost::asio::error::timed_out;
             return 0;
         }
     }
@@ -97,24 +103,119 @@ std::size_t TDSDeadlineStream::WriteSome(iovec* parts, std::size_t count, boost:
     ec = {};
     if (count == 0)
         return 0;
-    msghdr message {};
-    message.msg_iov = parts;
-    message.msg_iovlen = count;
     for (;;) {
-        const auto n = ::sendmsg(FDescriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        short wait = POLLOUT;
+        const auto n = Send(parts, count, wait, ec);
         if (n >= 0)
             return static_cast<std::size_t>(n);
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (!WaitFor(POLLOUT, FWriteDeadline)) {
-                FLastWait = FIO;
-                ec = boost::asio::error::timed_out;
-                return 0;
-            }
-        } else if (errno != EINTR) {
-            ec = boost::system::error_code(errno, boost::system::system_category());
+        if (wait == 0)
+            return 0;
+        if (!WaitFor(wait, FWriteDeadline)) {
+            FLastWait = FIO;
+            ec = boost::asio::error::timed_out;
             return 0;
         }
     }
+}
+
+namespace {
+
+// What a TLS call that moved nothing asks for: the events to wait for, or none and the failure.
+ssize_t TLSWouldBlock(SSL* ssl, int result, short& wait, boost::system::error_code& ec)
+{
+    switch (SSL_get_error(ssl, result)) {
+    case SSL_ERROR_WANT_READ:
+        wait = POLLIN;
+        return -1;
+    case SSL_ERROR_WANT_WRITE:
+        wait = POLLOUT;
+        return -1;
+    case SSL_ERROR_ZERO_RETURN:
+        return 0;
+    case SSL_ERROR_SYSCALL:
+        wait = 0;
+        ec = errno != 0 ? boost::system::error_code(errno, boost::system::system_category())
+                        : boost::system::error_code(boost::asio::error::eof);
+        return -1;
+    default:
+        wait = 0;
+        ec = boost::asio::error::connection_reset;
+        return -1;
+    }
+}
+
+} // namespace
+
+ssize_t TDSDeadlineStream::Receive(void* data, std::size_t size, short& wait, boost::system::error_code& ec)
+{
+    if (FTLS) {
+        ERR_clear_error();
+        errno = 0;
+        const int n = SSL_read(FTLS.get(), data, static_cast<int>(std::min<std::size_t>(size, INT_MAX)));
+        return n > 0 ? n : TLSWouldBlock(FTLS.get(), n, wait, ec);
+    }
+    const auto n = ::recv(FDescriptor, data, size, MSG_DONTWAIT);
+    if (n >= 0)
+        return n;
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        wait = 0;
+        ec = boost::system::error_code(errno, boost::system::system_category());
+    }
+    return -1;
+}
+
+ssize_t TDSDeadlineStream::Send(iovec* parts, std::size_t count, short& wait, boost::system::error_code& ec)
+{
+    if (FTLS) {
+        // One piece at a time: TLS makes a record of each, and the caller writes the rest after.
+        std::size_t first = 0;
+        while (first + 1 < count && parts[first].iov_len == 0)
+            ++first;
+        ERR_clear_error();
+        errno = 0;
+        const int n = SSL_write(FTLS.get(), parts[first].iov_base,
+            static_cast<int>(std::min<std::size_t>(parts[first].iov_len, INT_MAX)));
+        if (n > 0)
+            return n;
+        const auto result = TLSWouldBlock(FTLS.get(), n, wait, ec);
+        if (result == 0) { // the peer ended TLS: nothing more can be written
+            wait = 0;
+            ec = boost::asio::error::broken_pipe;
+            return -1;
+        }
+        return result;
+    }
+    msghdr message {};
+    message.msg_iov = parts;
+    message.msg_iovlen = count;
+    const auto n = ::sendmsg(FDescriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0)
+        return n;
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        wait = 0;
+        ec = boost::system::error_code(errno, boost::system::system_category());
+    }
+    return -1;
+}
+
+bool TDSDeadlineStream::HoldsInput() const
+{
+    return FTLS && SSL_pending(FTLS.get()) > 0;
+}
+
+void TDSDeadlineStream::SendQuietly(const void* data, std::size_t size) noexcept
+{
+    iovec part { const_cast<void*>(data), size };
+    short wait = 0;
+    boost::system::error_code ec;
+    Send(&part, 1, wait, ec);
+}
+
+void TDSDeadlineStream::EndSending() noexcept
+{
+    if (FTLS)
+        SSL_shutdown(FTLS.get()); // the close alert, if the socket takes it now
+    ::shutdown(FDescriptor, SHUT_WR);
 }
 
 void TDSDeadlineStream::Shutdown() noexcept
@@ -138,7 +239,7 @@ void teardown(boost::beast::role_type, TDSDeadlineStream& stream, boost::system:
     // The closing handshake is over: send the end, and close.
     ec = {};
     if (stream.Socket().is_open())
-        ::shutdown(stream.Socket().native_handle(), SHUT_WR);
+        stream.EndSending();
     stream.Close();
 }
 

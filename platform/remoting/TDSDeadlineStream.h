@@ -4,9 +4,13 @@
 #include <boost/beast/core/role.hpp>
 #include <chrono>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/uio.h>
+#include <utility>
+
+struct ssl_st;
 
 namespace remoting {
 
@@ -23,7 +27,16 @@ public:
     // WebSocket stream above, which was only looking for the next frame's header, is still sound.
     struct TQuiet { };
 
-    explicit TDSDeadlineStream(boost::asio::ip::tcp::socket socket);
+    // With TLS state (taken over from the HTTP connection it was upgraded from), everything read
+    // and written goes through TLS on the descriptor.
+    explicit TDSDeadlineStream(boost::asio::ip::tcp::socket socket, std::shared_ptr<ssl_st> tls = {});
+
+    // Bytes that TLS has decrypted and no read has taken: the next message may be here already.
+    bool HoldsInput() const;
+    // Sends what the socket takes now, without waiting; for a last word before the end.
+    void SendQuietly(const void* data, std::size_t size) noexcept;
+    // Sends the end (over TLS, its close alert first); reading goes on.
+    void EndSending() noexcept;
 
     // Starts a message: its first byte may take `firstByte`, the rest of it `io`. Zero: for ever.
     // With `quiet`, a first byte that does not come in time is no failure: the read throws TQuiet.
@@ -38,6 +51,20 @@ public:
 
     executor_type get_executor() { return FSocket.get_executor(); }
     boost::asio::ip::tcp::socket& Socket() { return FSocket; }
+
+    // A TLS layer above does its server handshake on an event loop, through these, and everything
+    // after it through the blocking reads and writes below.
+    using lowest_layer_type = boost::asio::ip::tcp::socket;
+    lowest_layer_type& lowest_layer() { return FSocket; }
+    const lowest_layer_type& lowest_layer() const { return FSocket; }
+    template<class Buffers, class Handler> auto async_read_some(const Buffers& buffers, Handler&& handler)
+    {
+        return FSocket.async_read_some(buffers, std::forward<Handler>(handler));
+    }
+    template<class Buffers, class Handler> auto async_write_some(const Buffers& buffers, Handler&& handler)
+    {
+        return FSocket.async_write_some(buffers, std::forward<Handler>(handler));
+    }
 
     template<class Buffers> std::size_t read_some(const Buffers& buffers, boost::system::error_code& ec)
     {
@@ -83,11 +110,16 @@ private:
 
     std::size_t ReadSome(void* data, std::size_t size, boost::system::error_code& ec);
     std::size_t WriteSome(iovec* parts, std::size_t count, boost::system::error_code& ec);
+    // One receive or send, plain or through TLS, without waiting: bytes moved, 0 at the end, or -1
+    // with the events to wait for in `wait` (none: a failure, in `ec`).
+    ssize_t Receive(void* data, std::size_t size, short& wait, boost::system::error_code& ec);
+    ssize_t Send(iovec* parts, std::size_t count, short& wait, boost::system::error_code& ec);
     // Waits for the events until the deadline (none: for ever); false when it ran out.
     bool WaitFor(short events, std::optional<TClock::time_point> deadline);
 
     boost::asio::ip::tcp::socket FSocket;
     int FDescriptor; // the socket's, kept apart so that Shutdown never touches the socket object
+    std::shared_ptr<ssl_st> FTLS;
     std::chrono::milliseconds FFirstByte { 0 };
     bool FQuiet { false };
     std::chrono::milliseconds FIO { 0 };

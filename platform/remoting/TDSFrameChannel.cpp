@@ -181,18 +181,8 @@ void TDSFrameChannel::Shutdown() noexcept
 void TDSFrameChannel::Close(bool drain) noexcept
 {
     EndOfCall();
-    if (drain && FSocket.is_open() && ::shutdown(FDescriptor, SHUT_WR) == 0) {
-        const auto deadline = TClock::now() + net::THTTPPolicy::LingerTimeout;
-        char sink[4096];
-        for (auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now());
-             left.count() > 0;
-             left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now())) {
-            pollfd p { FDescriptor, POLLIN, 0 };
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0
-                || ::recv(FDescriptor, sink, sizeof sink, MSG_DONTWAIT) <= 0)
-                break;
-        }
-    }
+    if (drain && FSocket.is_open())
+        DrainPeer(FDescriptor);
     std::lock_guard lock(FCloseLock);
     FClosed = true;
     boost::system::error_code ec;

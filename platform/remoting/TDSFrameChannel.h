@@ -17,8 +17,6 @@ class TDSFrameChannel : public TDSChannel {
 public:
     explicit TDSFrameChannel(boost::asio::ip::tcp::socket socket, std::size_t readChunk = 32 * 1024);
 
-    // What arrived and was not yet taken as a frame (see TDSFrameDecoder::Pending).
-    std::string_view Pending() const { return FDecoder.Pending(); }
     boost::asio::ip::tcp::socket& Socket() { return FSocket; }
     void WaitForRequest(boost::asio::io_context& loop, TReady ready) override;
     void CancelWait() noexcept override;

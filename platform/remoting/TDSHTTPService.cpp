@@ -175,12 +175,13 @@ void TDSHTTPService::Upgrade(net::THTTPCall call) const
             TDSErrorReply::Response(400, "Bytes sent after a WebSocket handshake before its answer")));
     if (FWebSockets->Full())
         return call.Answer(MakeResponse(TDSErrorReply::Response(503, FWebSockets->BusyMessage())));
+
     auto request = std::move(req);
     const auto detached = call.Detach();
     if (!detached)
         return;
     try {
-        FWebSockets->Serve(detached->descriptor, detached->v6, std::move(request));
+        FWebSockets->Serve(detached->descriptor, detached->v6, std::move(detached->tls), std::move(request));
     } catch (const std::exception& e) {
         rtl::TLog::Write(std::string("ws: connection dropped: ") + e.what());
     }
@@ -236,6 +237,7 @@ void TDSHTTPService::Start()
     settings.BodyLimit = protocol::MaxFrameSize;
     settings.MaxConnections = MaxConnections;
     settings.AccessLog = AccessLog.get();
+    settings.TLS = TLS;
     settings.Budget = budget.get();
     settings.ErrorAnswer = [](unsigned status, std::string_view message) {
         return MakeResponse(TDSErrorReply::Response(status, message));

@@ -2,6 +2,7 @@
 
 #include "platform/net/TAccessLog.h"
 #include "platform/net/THTTPMessages.h"
+#include "platform/net/TTLSPolicy.h"
 #include "platform/remoting/TDSOriginPolicy.h"
 #include "platform/remoting/TDSTransport.h"
 #include "platform/remoting/TRESTDispatcher.h"
@@ -61,6 +62,9 @@ public:
     unsigned ThreadCount { 0 }; // event loops; 0: one per core, at most 8
     unsigned WorkerThreads { 32 }; // methods running at once; more requests wait for a worker
     std::shared_ptr<net::TAccessLog> AccessLog; // a line for every answer, when set before Start
+    // HTTPS when set before Start: REST, the pages, the WebSocket and the tunnel. Owned by the
+    // server.
+    const net::TTLSPolicy* TLS { nullptr };
     std::string WebSocketPath { "/remoting/ws" };
     // Which pages may open a WebSocket, use the tunnel or POST to REST: its allowed origins and the
     // server's names beyond those of its bind address, which Start adds with the bound port.

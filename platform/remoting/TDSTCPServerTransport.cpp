@@ -3,10 +3,12 @@
 #include "platform/net/TEventLoops.h"
 #include "platform/net/THTTPPolicy.h"
 #include "platform/net/TListenerSetup.h"
+#include "platform/net/TTLSPolicy.h"
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDSFrameChannel.h"
 #include "platform/remoting/TDSServer.h"
+#include "platform/remoting/TDSTLSChannel.h"
 #include "platform/rtl/TLog.h"
 
 #include <boost/asio/ip/address.hpp>
@@ -147,13 +149,22 @@ void TDSTCPServerTransport::OnAccept(const boost::system::error_code& ec, tcp::s
         return;
     }
     try {
+        const auto chunk = static_cast<std::size_t>(std::max(1, BufferKBSize)) * 1024;
         if (FSessions.Full()) {
             EServerBusy busy(FSessions.BusyMessage());
             rtl::TLog::Write("tcp: connection refused: " + busy.Message());
-            Refuse(socket, protocol::ErrorFrame(busy.ClassName(), busy.Message()));
+            // A TLS client could not read a plain error frame: it sees the connection end.
+            if (TLS)
+                RefuseQuietly(socket, {});
+            else
+                Refuse(socket, protocol::ErrorFrame(busy.ClassName(), busy.Message()));
+        } else if (TLS) {
+            auto channel = std::make_unique<TDSTLSChannel>(
+                std::move(socket), TLS->Context(net::TTLSPolicy::TPort::Frames), chunk);
+            channel->SetTimeouts(IdleTimeout, ReadTimeout);
+            FSessions.Serve(std::move(channel));
         } else {
-            auto channel = std::make_unique<TDSFrameChannel>(
-                std::move(socket), static_cast<std::size_t>(std::max(1, BufferKBSize)) * 1024);
+            auto channel = std::make_unique<TDSFrameChannel>(std::move(socket), chunk);
             channel->SetTimeouts(IdleTimeout, ReadTimeout);
             FSessions.Serve(std::move(channel));
         }
@@ -184,7 +195,8 @@ void TDSTCPServerTransport::RefuseQuietly(tcp::socket& socket, const std::string
     // Short of memory or threads: no waiting for the client's end, just the frame and the close.
     boost::system::error_code ec;
     socket.non_blocking(true, ec);
-    socket.write_some(boost::asio::buffer(frame), ec);
+    if (!frame.empty())
+        socket.write_some(boost::asio::buffer(frame), ec);
     socket.shutdown(tcp::socket::shutdown_both, ec);
     socket.close(ec);
 }

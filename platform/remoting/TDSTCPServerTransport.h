@@ -14,6 +14,10 @@
 #include <string>
 #include <thread>
 
+namespace net {
+class TTLSPolicy;
+}
+
 namespace remoting {
 
 class TDSServer;
@@ -41,6 +45,8 @@ public:
     int BufferKBSize { 32 }; // the size of each socket read
     std::chrono::milliseconds IdleTimeout { std::chrono::minutes(2) };
     std::chrono::milliseconds ReadTimeout { std::chrono::seconds(30) };
+    // TLS when set, the frames inside it; the handshake has ReadTimeout. Owned by the server.
+    const net::TTLSPolicy* TLS { nullptr };
 
     void Start() override;
     void Stop() override;

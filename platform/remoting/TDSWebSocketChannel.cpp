@@ -4,6 +4,7 @@
 #include "platform/remoting/Errors.h"
 
 #include <boost/asio/error.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/websocket/error.hpp>
 #include <sys/socket.h>
@@ -19,8 +20,8 @@ constexpr std::size_t MaxChunk = 256 * 1024;
 
 } // namespace
 
-TDSWebSocketChannel::TDSWebSocketChannel(boost::asio::ip::tcp::socket socket)
-    : FStream(std::move(socket))
+TDSWebSocketChannel::TDSWebSocketChannel(boost::asio::ip::tcp::socket socket, std::shared_ptr<ssl_st> tls)
+    : FStream(std::move(socket), std::move(tls))
 {
     FStream.binary(true);
     FStream.auto_fragment(false);
@@ -136,14 +137,14 @@ void TDSWebSocketChannel::RefuseClose() noexcept
     // The stream was left before it could echo the code: our own close frame (1002, a protocol
     // error) goes out on the socket itself, and the end after it.
     static constexpr unsigned char ProtocolErrorClose[] = { 0x88, 0x02, 0x03, 0xea };
-    auto& socket = FStream.next_layer().Socket();
-    ::send(
-        socket.native_handle(), ProtocolErrorClose, sizeof ProtocolErrorClose, MSG_NOSIGNAL | MSG_DONTWAIT);
-    ::shutdown(socket.native_handle(), SHUT_WR);
+    FStream.next_layer().SendQuietly(ProtocolErrorClose, sizeof ProtocolErrorClose);
+    FStream.next_layer().EndSending();
 }
 
-void TDSWebSocketChannel::WaitForRequest(boost::asio::io_context&, TReady ready)
+void TDSWebSocketChannel::WaitForRequest(boost::asio::io_context& loop, TReady ready)
 {
+    if (FStream.next_layer().HoldsInput())
+        return boost::asio::post(loop, [ready = std::move(ready)] { ready({}); });
     Socket().async_wait(boost::asio::ip::tcp::socket::wait_read, std::move(ready));
 }
 

@@ -18,7 +18,8 @@ class TDSWebSocketChannel : public TDSChannel {
 public:
     using TRequest = boost::beast::http::request<boost::beast::http::string_body>;
 
-    explicit TDSWebSocketChannel(boost::asio::ip::tcp::socket socket);
+    // With TLS state, the messages go inside TLS (wss://).
+    explicit TDSWebSocketChannel(boost::asio::ip::tcp::socket socket, std::shared_ptr<ssl_st> tls = {});
 
     // Answers the upgrade request, already read and checked, with the switch to WebSocket.
     void Accept(const TRequest& request);

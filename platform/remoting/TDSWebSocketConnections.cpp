@@ -14,7 +14,8 @@ TDSWebSocketConnections::TDSWebSocketConnections(TDSServer& server)
     FSessions.Start();
 }
 
-void TDSWebSocketConnections::Serve(int descriptor, bool v6, TDSWebSocketChannel::TRequest request)
+void TDSWebSocketConnections::Serve(
+    int descriptor, bool v6, std::shared_ptr<ssl_st> tls, TDSWebSocketChannel::TRequest request)
 {
     tcp::socket socket(FSessions.Context());
     boost::system::error_code ec;
@@ -23,7 +24,7 @@ void TDSWebSocketConnections::Serve(int descriptor, bool v6, TDSWebSocketChannel
         ::close(descriptor);
         return;
     }
-    auto channel = std::make_unique<TDSWebSocketChannel>(std::move(socket));
+    auto channel = std::make_unique<TDSWebSocketChannel>(std::move(socket), std::move(tls));
     channel->SetTimeouts(IdleTimeout, ReadTimeout);
     auto* raw = channel.get();
     FSessions.Serve(std::move(channel), [raw, request = std::move(request)] {

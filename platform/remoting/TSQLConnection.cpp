@@ -93,10 +93,14 @@ void TSQLConnection::Open()
     auto bufferKB = ParseNumber(ParamValue("BufferKBSize"), 1, 65536, "BufferKBSize");
     auto readTimeout = std::chrono::milliseconds(
         ParseNumber(ParamValue("ReadTimeout"), 0, 24 * 3600 * 1000, "ReadTimeout"));
+    const auto tlsValue = ParamValue("TLS");
+    TDBXTLSSettings tls { SameName(tlsValue, "True"), ParamValue("TLSCAFile") };
+    if (!tls.enabled && !tlsValue.empty() && !SameName(tlsValue, "False"))
+        throw TDBXError("TLS \"" + tlsValue + "\" is neither True nor False");
     if (http)
-        FDBXConnection.OpenTunnel(ParamValue("HostName"), port, ParamValue("URLPath"), readTimeout);
+        FDBXConnection.OpenTunnel(ParamValue("HostName"), port, ParamValue("URLPath"), readTimeout, tls);
     else
-        FDBXConnection.Open(ParamValue("HostName"), port, bufferKB, readTimeout);
+        FDBXConnection.Open(ParamValue("HostName"), port, bufferKB, readTimeout, tls);
 }
 
 } // namespace remoting

@@ -26,8 +26,10 @@ net::THTTPResponse Refusal(unsigned status, std::string_view message)
 } // namespace
 
 TWebHost::TWebHost(const std::string& extensionPath, const std::string& address, unsigned short port,
-    std::shared_ptr<net::TAccessLog> accessLog, std::size_t maxConnections)
+    std::shared_ptr<net::TAccessLog> accessLog, std::size_t maxConnections,
+    std::shared_ptr<net::TTLSPolicy> tls)
     : FAccessLog(std::move(accessLog))
+    , FTLS(std::move(tls))
     , FExtension(std::make_unique<TExtension>(extensionPath))
     , FLoops(IoThreadCount, "webhost: event loop")
     , FMemory(FLoops[0])
@@ -39,6 +41,7 @@ TWebHost::TWebHost(const std::string& extensionPath, const std::string& address,
     settings.BodyLimit = BodyLimit;
     settings.MaxConnections = maxConnections;
     settings.AccessLog = FAccessLog.get();
+    settings.TLS = FTLS.get();
     settings.ErrorAnswer = Refusal;
     net::THTTPRoutes routes;
     routes.Fallback([this](net::THTTPCall call) { Call(std::move(call)); });
@@ -98,7 +101,8 @@ void TWebHost::WaitForHangUp()
 }
 
 // logrotate has moved the log file and the access log away: both are opened again by their names.
-// A host that cannot open one goes on writing to the old one, and says so.
+// A host that cannot open one goes on writing to the old one, and says so. A renewed certificate is
+// read again for new connections; one that cannot be used leaves the old pair in use.
 void TWebHost::OnHangUp()
 {
     using TPriority = rtl::TLog::TPriority;
@@ -109,6 +113,13 @@ void TWebHost::OnHangUp()
         rtl::TLog::Write(
             TPriority::Error, "webhost: cannot open the access log again; it goes on in the old one");
     rtl::TLog::Write("webhost: SIGHUP: log files opened again");
+    if (!FTLS)
+        return;
+    if (auto failure = FTLS->Reload())
+        rtl::TLog::Write(
+            TPriority::Error, "webhost: SIGHUP: the TLS certificate stays as it was: " + *failure);
+    else
+        rtl::TLog::Write("webhost: SIGHUP: TLS certificate and key read again");
 }
 
 bool TWebHost::Shutdown()

@@ -3,6 +3,7 @@
 #include "platform/net/TAccessLog.h"
 #include "platform/net/TEventLoops.h"
 #include "platform/net/THTTPServer.h"
+#include "platform/net/TTLSPolicy.h"
 #include "platform/webhost/TExtension.h"
 #include "platform/webhost/TMemoryTrim.h"
 #include "platform/webhost/TRequestRunner.h"
@@ -37,10 +38,10 @@ public:
 
     // Loads the extension (GetExtensionVersion) and opens the port on the given address (numeric,
     // IPv4 or IPv6); port 0 takes any free one. Throws if either fails. With an access log, every
-    // answer is written to it.
+    // answer is written to it; with a TLS policy, it serves HTTPS.
     TWebHost(const std::string& extensionPath, const std::string& address, unsigned short port,
         std::shared_ptr<net::TAccessLog> accessLog = nullptr,
-        std::size_t maxConnections = DefaultMaxConnections);
+        std::size_t maxConnections = DefaultMaxConnections, std::shared_ptr<net::TTLSPolicy> tls = nullptr);
     ~TWebHost();
 
     unsigned short Port() const { return FServer->Port(); }
@@ -56,11 +57,12 @@ public:
 private:
     bool Shutdown();
     void WaitForHangUp();
-    // SIGHUP: the one place where the running host takes up its files again.
+    // SIGHUP: the one place where the running host takes up its files again, the TLS pair too.
     void OnHangUp();
     void Call(net::THTTPCall call);
 
     std::shared_ptr<net::TAccessLog> FAccessLog;
+    std::shared_ptr<net::TTLSPolicy> FTLS; // outlives the server, whose connections use it
     std::unique_ptr<TExtension> FExtension;
     // Made once the loops are, and freed after them: what is still queued on them refers to it.
     std::unique_ptr<net::THTTPServer> FServer;

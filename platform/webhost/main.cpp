@@ -23,6 +23,7 @@ struct TArguments {
     std::uint16_t Port = webhost::TWebHost::DefaultPort;
     std::string AccessLog;
     std::size_t MaxConnections = webhost::TWebHost::DefaultMaxConnections;
+    std::string TLSCert, TLSKey;
 };
 
 // The extension's folder relative to the program's, as installed and as in the build tree; the
@@ -36,10 +37,11 @@ std::string DefaultExtension()
     return (fs::exists(installed) || !fs::exists(built) ? installed : built).string();
 }
 
-std::string Url(const std::string& address, unsigned short port)
+std::string Url(const std::string& address, unsigned short port, bool secure)
 {
     const bool v6 = address.find(':') != std::string::npos;
-    return "http://" + (v6 ? "[" + address + "]" : address) + ':' + std::to_string(port) + '/';
+    return (secure ? "https://" : "http://") + (v6 ? "[" + address + "]" : address) + ':'
+        + std::to_string(port) + '/';
 }
 
 // Descriptors the host holds besides its connections: the listener, the event loops, the log, the
@@ -77,8 +79,19 @@ int main(int argc, char** argv)
         arguments.LogFile);
     line.Count("max-connections", "serve at most N connections at once (100000); more are answered 503",
         arguments.MaxConnections);
+    line.Text(
+        "tls-cert", "FILE", "serve HTTPS with this certificate (PEM, with its chain)", arguments.TLSCert);
+    line.Text(
+        "tls-key", "FILE", "the certificate's private key (PEM); read again on SIGHUP", arguments.TLSKey);
     line.Positional("extension", arguments.Extension);
     line.ParseOrExit(argc, argv);
+    std::shared_ptr<net::TTLSPolicy> tls;
+    try {
+        tls = net::TTLSPolicy::FromFiles(arguments.TLSCert, arguments.TLSKey);
+    } catch (const net::ETLSSetup& e) {
+        std::fprintf(stderr, "webhost: %s\n", e.what());
+        return cmdline::TCommandLine::UsageError;
+    }
     if (arguments.Extension.empty())
         arguments.Extension = DefaultExtension();
 
@@ -97,8 +110,8 @@ int main(int argc, char** argv)
         auto accessLog
             = arguments.AccessLog.empty() ? nullptr : std::make_shared<net::TAccessLog>(arguments.AccessLog);
         webhost::TWebHost host(
-            arguments.Extension, arguments.Address, arguments.Port, accessLog, arguments.MaxConnections);
-        const auto url = Url(arguments.Address, host.Port());
+            arguments.Extension, arguments.Address, arguments.Port, accessLog, arguments.MaxConnections, tls);
+        const auto url = Url(arguments.Address, host.Port(), tls != nullptr);
         std::printf("webhost: %s on %s\n", arguments.Extension.c_str(), url.c_str());
         std::fflush(stdout);
         rtl::TLog::Write("webhost: serving " + arguments.Extension + " on " + url);

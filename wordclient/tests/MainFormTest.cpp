@@ -1,9 +1,11 @@
 #include "wordclient/MainForm.h"
 
+#include "platform/net/TTLSPolicy.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/application/TApplication.h"
 #include "platform/ui/listbox/TListBox.h"
 #include "testkit/TSilentServer.h"
+#include "testkit/TTestCertificates.h"
 #include "wordclient/CommandLine.h"
 #include "wordclient/tests/Reference.h"
 #include "wordclient/tests/StringServer.h"
@@ -23,6 +25,7 @@
 #include <map>
 #include <qpa/qwindowsysteminterface.h>
 #include <thread>
+#include <tuple>
 
 namespace wordclient::test {
 
@@ -208,6 +211,44 @@ TEST_F(MainFormTest, TheSameRunGoesThroughTheTunnelWithProtocolHTTP)
     EXPECT_EQ(Memo().toPlainText(), MemoText(reference.answer));
     EXPECT_FALSE(form.DsConnection.Connected());
     EXPECT_EQ(server.ConnectionCount(), 0u) << "nothing came to the TCP port";
+}
+
+// With --tls the same run goes inside TLS; a certificate the client refuses is named in the error
+// box with why, and nothing is listed.
+TEST_F(MainFormTest, WithTLSTheRunGoesInsideItAndARefusedCertificateSaysWhy)
+{
+    testkit::TTestCertificates certificates;
+    const std::string http = "http", tcp = "tcp";
+    for (const auto& [cert, protocol, says] : { std::tuple { certificates.Server(), tcp, std::string() },
+             std::tuple { certificates.Server(), http, std::string() },
+             std::tuple { certificates.WrongHost(), tcp, std::string("name mismatch") },
+             std::tuple { certificates.Expired(), http, std::string("has expired") } }) {
+        SCOPED_TRACE(cert + " " + protocol);
+        errors.clear();
+        messages.clear();
+        net::TTLSPolicy tls(cert, certificates.Key());
+        TStringServer secure(service::ServerMethodsClass(), &tls);
+        cmdline::TCommandLine line("wordclient", "[options]", {});
+        TServerOptions options;
+        AddOptions(line, options);
+        const auto port = std::to_string(protocol == http ? secure.HTTPPort() : secure.Port());
+        const std::string ca = certificates.CA();
+        const char* argv[] = { "wordclient", "--host", "localhost", "--protocol", protocol.c_str(), "--port",
+            port.c_str(), "--tls", "--ca", ca.c_str() };
+        ASSERT_FALSE(line.Parse(10, argv));
+        ApplyCommandLine(options, form.DsConnection);
+        Memo().setPlainText(verse);
+        Run("3");
+        if (says.empty()) {
+            EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+            EXPECT_EQ(messages, QStringList { "Count: 3" });
+        } else {
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors[0].contains(QString::fromStdString(says))) << errors[0].toStdString();
+            EXPECT_TRUE(messages.isEmpty());
+        }
+        EXPECT_FALSE(form.DsConnection.Connected());
+    }
 }
 
 TEST_F(MainFormTest, OneWordListsOneLineAndLeavesTheTextAsItWas)
@@ -678,6 +719,19 @@ TEST_F(DesignedFormTest, ProtocolAndPathFlagsReachTheConnection)
         EXPECT_EQ(fresh.DsConnection.ParamValue("CommunicationProtocol"), c.protocol);
         EXPECT_EQ(fresh.DsConnection.ParamValue("Port"), c.port);
         EXPECT_EQ(fresh.DsConnection.ParamValue("URLPath"), c.path);
+    }
+    // TLS: off unless asked, and a CA given is never ignored.
+    for (const auto& [argv, tls, ca] : { std::tuple { std::vector<const char*> { "wordclient" }, "", "" },
+             std::tuple { std::vector<const char*> { "wordclient", "--tls" }, "True", "" },
+             std::tuple { std::vector<const char*> { "wordclient", "--ca", "ca.pem" }, "True", "ca.pem" } }) {
+        TForm1 fresh;
+        cmdline::TCommandLine line("wordclient", "[options]", {});
+        TServerOptions options;
+        AddOptions(line, options);
+        ASSERT_FALSE(line.Parse(static_cast<int>(argv.size()), argv.data()));
+        ApplyCommandLine(options, fresh.DsConnection);
+        EXPECT_EQ(fresh.DsConnection.ParamValue("TLS"), tls) << argv.back();
+        EXPECT_EQ(fresh.DsConnection.ParamValue("TLSCAFile"), ca);
     }
     for (std::vector<const char*> refused : { std::vector<const char*> { "wordclient", "--protocol", "udp" },
              { "wordclient", "--path", "/a?b" } }) {

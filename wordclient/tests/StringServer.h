@@ -14,9 +14,13 @@ namespace wordclient::test {
 // its HTTP port with the tunnel.
 class TStringServer {
 public:
-    explicit TStringServer(const remoting::TDSClass& cls = service::ServerMethodsClass())
+    // With a TLS policy, both ports speak TLS.
+    explicit TStringServer(
+        const remoting::TDSClass& cls = service::ServerMethodsClass(), const net::TTLSPolicy* tls = nullptr)
         : FClass(cls)
     {
+        FTransport.TLS = tls;
+        FHTTP.TLS = tls;
         FTransport.Port = 0;
         FTransport.BindAddress = "127.0.0.1";
         FHTTP.HttpPort = 0;

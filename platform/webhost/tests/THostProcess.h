@@ -29,6 +29,8 @@ public:
     std::string Output() const { return FProcess.Out().substr(FBannerSize); }
     // Its standard error so far, when the options gave it a pipe: the host's log.
     const std::string& Errors() const { return FProcess.Err(); }
+    // Reads until the output or the log hold the text (ten seconds at most); false if they do not.
+    bool WaitForLog(const std::string& text) { return FProcess.WaitForOutput(text); }
 
     // A copy of the program under another name, in a fresh folder of its own.
     static std::string CopyProgramAs(const std::string& program, const std::string& name);

@@ -3,9 +3,11 @@
 
 #include "platform/webhost/tests/THostProcess.h"
 #include "testkit/Fetch.h"
+#include "testkit/TTestCertificates.h"
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -305,4 +307,48 @@ TEST(WebHostProgramTest, RefusesBadArgumentsAndExtensionsItCannotLoad)
         const int status = std::system((command + " >/dev/null 2>&1").c_str());
         EXPECT_EQ(WEXITSTATUS(status), c.ExitCode) << command;
     }
+}
+
+// HTTPS with a certificate made for the test: the extension's answers over TLS, nothing for a
+// plaintext client, the pair read again on SIGHUP (or kept when the new one cannot be used), and a
+// key that does not match refused at start.
+TEST(WebHostTLSTest, ServesHTTPSAndReloadsItsPairOnHangUp)
+{
+    testkit::TTestCertificates certificates;
+    const auto cert = certificates.Folder() + "/live.pem";
+    std::filesystem::copy_file(certificates.Server(), cert);
+    testkit::TChildProcess::TOptions options;
+    options.errors = testkit::TChildProcess::TErrors::Pipe;
+    THostProcess host(WEBHOST_PROGRAM,
+        { TEST_EXTENSION, "--port", "0", "--tls-cert", cert, "--tls-key", certificates.Key() }, options);
+    const auto echo = testkit::FetchSecure(host.Port(), http::verb::get, "/echo/secure", certificates.CA());
+    EXPECT_EQ(echo.result_int(), 200);
+    EXPECT_THAT(echo.body(), ::testing::StartsWith("GET|/echo/secure|"));
+
+    bool closed = false;
+    const auto plain
+        = testkit::TLoopbackClient::Exchange(host.Port(), "GET / HTTP/1.1\r\nHost: x\r\n\r\n", &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(plain.find("HTTP/1.1"), std::string::npos);
+
+    std::ofstream(cert) << "half a renewal\n";
+    host.Signal(SIGHUP);
+    EXPECT_TRUE(host.WaitForLog("the TLS certificate stays as it was")) << host.Errors();
+    EXPECT_EQ(
+        testkit::FetchSecure(host.Port(), http::verb::get, "/echo/kept", certificates.CA()).result_int(),
+        200);
+    std::filesystem::copy_file(
+        certificates.Server(), cert, std::filesystem::copy_options::overwrite_existing);
+    host.Signal(SIGHUP);
+    EXPECT_TRUE(host.WaitForLog("TLS certificate and key read again")) << host.Errors();
+    EXPECT_EQ(
+        testkit::FetchSecure(host.Port(), http::verb::get, "/echo/after", certificates.CA()).result_int(),
+        200);
+    EXPECT_EQ(host.Stop(), 0);
+
+    testkit::TChildProcess refused(WEBHOST_PROGRAM,
+        { TEST_EXTENSION, "--port", "0", "--tls-cert", certificates.Server(), "--tls-key",
+            certificates.OtherKey() });
+    EXPECT_EQ(refused.WaitForExit(), 2);
+    EXPECT_THAT(refused.Err(), ::testing::HasSubstr("does not belong to the certificate"));
 }
