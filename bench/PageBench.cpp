@@ -4,6 +4,8 @@
 // The page runs in headless Chromium, driven by the browser test's script, which also times the same
 // call from the page with a call-back that does nothing: the browser transport's own rate, which
 // tells the page's cost from the browser's.
+#include "bench/Median.h"
+#include "bench/TShownForm.h"
 #include "platform/ui/application/TApplication.h"
 #include "wordclient/MainForm.h"
 #include "wordserver/ServerContainer.h"
@@ -21,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+using bench::Median;
 
 // The browser test's copies of the verse in its megabyte.
 constexpr int VerseCopies = 163;
@@ -75,37 +79,24 @@ std::optional<TPageRuns> PageRun(std::uint16_t httpPort)
         { match.captured(3).toLongLong(), match.captured(4).toDouble() } };
 }
 
-double Median(std::vector<double> values)
-{
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::TShownForm::OffscreenUnlessAsked();
     ui::TApplication application(argc, argv);
     wordserver::TServerContainer3 container { wordserver::TServerPorts { 0, 0 } };
 
-    QString message;
-    application.SetMessagePresenter([&](const QString& text) { message = text; });
-    application.SetErrorPresenter(
-        [&](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); });
-    wordclient::TForm1 form;
-    form.DsConnection.SetParamValue("HostName", "127.0.0.1");
-    form.DsConnection.SetParamValue("Port", std::to_string(container.DSTCPServerTransport1.BoundPort()));
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
+    bench::TShownForm shown(application, container.DSTCPServerTransport1.BoundPort());
+    auto& form = shown.Form();
+    if (!shown.WaitExposed())
         return 1;
     const QString text = form.findChild<QPlainTextEdit*>("Memo1")->toPlainText().repeated(VerseCopies);
 
     std::vector<double> pageRates, formRates, bareRates, ratios, bareRatios;
     for (int round = 0; round < Rounds; ++round) {
         const auto page = PageRun(container.DSHTTPService1.BoundPort());
-        const auto desktop = FormRun(form, text, message);
+        const auto desktop = FormRun(form, text, shown.Message());
         if (!page || !desktop) {
             std::fprintf(stderr, "page: a run failed (%s)\n", page ? "the desktop form" : "the page");
             return 1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bench/Median.h"
+
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -29,14 +31,6 @@ public:
         for (std::size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i)
             ratios.push_back(ours[i] / theirs[i]);
         return Median(ratios);
-    }
-
-    static double Median(std::vector<double> values)
-    {
-        if (values.empty())
-            return 0.0;
-        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-        return values[values.size() / 2];
     }
 
 private:

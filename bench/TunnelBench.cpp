@@ -4,6 +4,7 @@
 // client commands, the tunnel one through a plain HTTP/1.1 client of its own. The call-backs go
 // through the tunnel of webhost with Orvanel.so too, in a process of its own.
 #include "bench/TRoundRates.h"
+#include "bench/TTcpWordStream.h"
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDBXCommand.h"
 #include "platform/remoting/TDBXConnection.h"
@@ -23,23 +24,9 @@ namespace {
 using boost::asio::ip::tcp;
 using namespace remoting;
 namespace http = boost::beast::http;
+using bench::TTcpWordStream;
 using protocol::TFrameKind;
 using protocol::TValueKind;
-
-constexpr int WordsPerCall = 2000;
-
-std::string Text()
-{
-    std::string text;
-    for (int i = 0; i < WordsPerCall; ++i)
-        text += i % 10 == 9 ? "word\n" : "word ";
-    return text;
-}
-
-class TTrue : public TDBXCallback {
-public:
-    boost::json::value Execute(const boost::json::value&) override { return true; }
-};
 
 // One tunnel session on one kept-alive connection.
 class TTunnelClient {
@@ -139,7 +126,7 @@ int main(int argc, char** argv)
     const auto tcpPort = container.DSTCPServerTransport1.BoundPort();
     const auto httpPort = container.DSHTTPService1.BoundPort();
     webhost::testing::THostProcess webhost(WEBHOST_PROGRAM, { ORVANEL_LIBRARY, "--port", "0" });
-    const auto text = Text();
+    const auto text = TTcpWordStream::Text();
     constexpr int CallsPerRound = 2000;
 
     auto tcpCalls = [&](benchmark::State& state) {
@@ -160,34 +147,18 @@ int main(int argc, char** argv)
                 client.ReverseString();
         state.SetItemsProcessed(state.iterations() * CallsPerRound);
     };
-    auto tcpCallbacks = [&](benchmark::State& state) {
-        TDBXConnection connection;
-        connection.Open("127.0.0.1", tcpPort);
-        auto command = Prepared(connection, "TServerMethods.ReverseWordsInStream");
-        for (auto _ : state) {
-            command->Parameters()[0].Value().SetCallbackValue(std::make_unique<TTrue>());
-            command->Parameters()[1].Value().SetStream(std::make_shared<rtl::TStringStream>(text), true);
-            command->ExecuteUpdate();
-        }
-        state.SetItemsProcessed(state.iterations() * WordsPerCall);
-    };
-    auto tunnelCallbacksOn = [&](std::uint16_t port) {
-        return [&text, port](benchmark::State& state) {
-            TTunnelClient client(port);
-            for (auto _ : state)
-                client.ReverseWords(text);
-            state.SetItemsProcessed(state.iterations() * WordsPerCall);
-        };
-    };
     constexpr int Rounds = 15;
     for (int round = 0; round < Rounds; ++round) {
         benchmark::RegisterBenchmark("tunnel_calls", tunnelCalls)->UseRealTime()->Iterations(1);
         benchmark::RegisterBenchmark("tcp_calls", tcpCalls)->UseRealTime()->Iterations(1);
-        benchmark::RegisterBenchmark("tunnel_callbacks", tunnelCallbacksOn(httpPort))
+        benchmark::RegisterBenchmark("tunnel_callbacks", bench::WordStreamsOn<TTunnelClient>(httpPort, text))
             ->UseRealTime()
             ->Iterations(3);
-        benchmark::RegisterBenchmark("tcp_callbacks", tcpCallbacks)->UseRealTime()->Iterations(3);
-        benchmark::RegisterBenchmark("webhost_tunnel_callbacks", tunnelCallbacksOn(webhost.Port()))
+        benchmark::RegisterBenchmark("tcp_callbacks", bench::WordStreamsOn<TTcpWordStream>(tcpPort, text))
+            ->UseRealTime()
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(
+            "webhost_tunnel_callbacks", bench::WordStreamsOn<TTunnelClient>(webhost.Port(), text))
             ->UseRealTime()
             ->Iterations(3);
     }

@@ -3,6 +3,8 @@
 // that answers true and builds nothing, on the same server. The form lists every word, paints while
 // the server runs and shows the answer; the ratio says what all that costs per word. Since the
 // form's cost of a line must not grow with the list, the text is long (60,000 words).
+#include "bench/Median.h"
+#include "bench/TShownForm.h"
 #include "platform/remoting/TDBXCommand.h"
 #include "platform/remoting/TDBXConnection.h"
 #include "platform/ui/application/TApplication.h"
@@ -19,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+using bench::Median;
 
 using namespace remoting;
 
@@ -67,31 +71,19 @@ double FormRate(wordclient::TForm1& form, const QString& text, QString& message)
     return message == QString("Count: %1").arg(kWords) ? kWords / seconds : 0;
 }
 
-double Median(std::vector<double> values)
-{
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::TShownForm::OffscreenUnlessAsked();
     ui::TApplication application(argc, argv);
     wordserver::TServerContainer3 container { wordserver::TServerPorts { 0, 0 } };
     const auto port = container.DSTCPServerTransport1.BoundPort();
 
-    QString message;
-    application.SetMessagePresenter([&](const QString& text) { message = text; });
-    application.SetErrorPresenter(
-        [&](const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); });
-    wordclient::TForm1 form;
-    form.DsConnection.SetParamValue("HostName", "127.0.0.1");
-    form.DsConnection.SetParamValue("Port", std::to_string(port));
-    form.show();
-    QTest::qWaitForWindowExposed(&form);
+    bench::TShownForm shown(application, port);
+    auto& form = shown.Form();
+    auto& message = shown.Message();
+    shown.WaitExposed();
 
     const QString text = LongText();
     const std::string bytes = text.toStdString();

@@ -2,9 +2,8 @@
 // transport of the same server in the same run: ReverseWordsInStream on one connection each,
 // the TCP one through the client commands, the WebSocket one through a native Beast client.
 #include "bench/TRoundRates.h"
+#include "bench/TTcpWordStream.h"
 #include "platform/remoting/Protocol.h"
-#include "platform/remoting/TDBXCommand.h"
-#include "platform/remoting/TDBXConnection.h"
 #include "wordserver/ServerContainer.h"
 
 #include <benchmark/benchmark.h>
@@ -16,26 +15,11 @@
 
 namespace {
 
+using bench::TTcpWordStream;
 using boost::asio::ip::tcp;
-using namespace remoting;
+using remoting::protocol::TFrameKind;
+using remoting::protocol::TValueKind;
 namespace websocket = boost::beast::websocket;
-using protocol::TFrameKind;
-using protocol::TValueKind;
-
-constexpr int kWordsPerCall = 2000;
-
-std::string Text()
-{
-    std::string text;
-    for (int i = 0; i < kWordsPerCall; ++i)
-        text += i % 10 == 9 ? "word\n" : "word ";
-    return text;
-}
-
-class TTrue : public TDBXCallback {
-public:
-    boost::json::value Execute(const boost::json::value&) override { return true; }
-};
 
 // ReverseWordsInStream over WebSocket, answering every call-back true.
 class TWebSocketClient {
@@ -50,7 +34,7 @@ public:
 
     void ReverseWords(const std::string& text)
     {
-        FSocket.write(boost::asio::buffer(protocol::TFrameWriter(TFrameKind::Call)
+        FSocket.write(boost::asio::buffer(remoting::protocol::TFrameWriter(TFrameKind::Call)
                                               .ShortString("TServerMethods.ReverseWordsInStream")
                                               .U16(2)
                                               .Value(TValueKind::Callback, {})
@@ -72,7 +56,7 @@ private:
     boost::asio::io_context FIO;
     websocket::stream<tcp::socket> FSocket { FIO };
     boost::beast::flat_buffer FBuffer;
-    const std::string FAnswer = protocol::TFrameWriter(TFrameKind::Answer).Bytes("true").Finish();
+    const std::string FAnswer = remoting::protocol::TFrameWriter(TFrameKind::Answer).Bytes("true").Finish();
 };
 
 } // namespace
@@ -83,28 +67,10 @@ int main(int argc, char** argv)
     wordserver::TServerContainer3 container { wordserver::TServerPorts { 0, 0 } };
     const auto tcpPort = container.DSTCPServerTransport1.BoundPort();
     const auto httpPort = container.DSHTTPService1.BoundPort();
-    const auto text = Text();
+    const auto text = TTcpWordStream::Text();
 
-    auto tcp = [&](benchmark::State& state) {
-        TDBXConnection connection;
-        connection.Open("127.0.0.1", tcpPort);
-        auto command = connection.CreateCommand();
-        command->CommandType = TDBXCommand::ServerMethod;
-        command->Text = "TServerMethods.ReverseWordsInStream";
-        command->Prepare();
-        for (auto _ : state) {
-            command->Parameters()[0].Value().SetCallbackValue(std::make_unique<TTrue>());
-            command->Parameters()[1].Value().SetStream(std::make_shared<rtl::TStringStream>(text), true);
-            command->ExecuteUpdate();
-        }
-        state.SetItemsProcessed(state.iterations() * kWordsPerCall);
-    };
-    auto ws = [&](benchmark::State& state) {
-        TWebSocketClient client(httpPort);
-        for (auto _ : state)
-            client.ReverseWords(text);
-        state.SetItemsProcessed(state.iterations() * kWordsPerCall);
-    };
+    const auto tcp = bench::WordStreamsOn<TTcpWordStream>(tcpPort, text);
+    const auto ws = bench::WordStreamsOn<TWebSocketClient>(httpPort, text);
     // Many short rounds, each WebSocket next to TCP, so that the machine's changing load touches
     // both alike; the line gives the medians of the rates and of the per-round ratios.
     constexpr int kRounds = 21;

@@ -7,6 +7,7 @@
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/tests/TTunnelClient.h"
 #include "platform/webhost/tests/THostProcess.h"
+#include "service/tests/WordTunnelSteps.h"
 #include "testkit/Fetch.h"
 
 #include <boost/json/parse.hpp>
@@ -25,48 +26,19 @@ using namespace std::chrono_literals;
 using remoting::protocol::TFrameKind;
 using remoting::protocol::TValueKind;
 using remoting::test::TTunnelClient;
+using service::test::ReverseCall;
+using service::test::RunWords;
+using service::test::Said;
+using service::test::WordsCall;
 using webhost::testing::THostProcess;
 using TReply = TTunnelClient::TReply;
 
-constexpr auto Words = "TServerMethods.ReverseWordsInStream";
 const std::string NoSession = R"({"error":"No such tunnel session"})";
-
-std::string WordsCall(const std::string& text)
-{
-    return TTunnelClient::Call(Words, { { TValueKind::Callback, "" }, { TValueKind::Stream, text } });
-}
-
-std::string ReverseCall(const std::string& text)
-{
-    return TTunnelClient::Call("TServerMethods.ReverseString", { { TValueKind::String, text } });
-}
 
 std::string WaitCall(int milliseconds)
 {
     return TTunnelClient::Call(
         "TPacedMethods.Wait", { { TValueKind::String, std::to_string(milliseconds) } });
-}
-
-// What a step's answer says, for comparing: "Callback {...}", "Result <bytes>", "Error <class>: <text>",
-// or its status and body when it carries no frame.
-std::string Said(const TReply& reply)
-{
-    if (reply.status != 200)
-        return "status " + std::to_string(reply.status) + " " + reply.body;
-    const auto& frame = reply.body;
-    const auto body = frame.substr(5);
-    switch (TTunnelClient::KindOf(frame)) {
-    case TFrameKind::Callback:
-        return "Callback " + body.substr(2);
-    case TFrameKind::Result:
-        return "Result " + body.substr(5);
-    case TFrameKind::Error: {
-        const auto error = remoting::protocol::ParseError(body);
-        return "Error " + std::string(error.className) + ": " + std::string(error.message);
-    }
-    default:
-        return "frame of kind " + std::to_string(frame.size() > 4 ? frame[4] : -1);
-    }
 }
 
 bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds patience = 10s)
@@ -88,20 +60,6 @@ std::size_t ThreadsOf(pid_t pid)
 class OrvanelTunnelTest : public ::testing::Test {
 protected:
     std::uint16_t Port() const { return Host.Port(); }
-
-    // The word stream, with the answers in turn (the last one again once they run out): what its
-    // last step said, and the number of call-backs.
-    std::string RunWords(TTunnelClient& client, const std::string& id, std::uint64_t& sequence,
-        const std::string& text, const std::vector<std::string>& answers, int* callbacks)
-    {
-        auto reply = client.Step(id, ++sequence, WordsCall(text));
-        for (*callbacks = 0; TTunnelClient::KindOf(reply.body) == TFrameKind::Callback; ++*callbacks) {
-            EXPECT_EQ(reply.sequence, std::to_string(sequence));
-            const auto& answer = answers[std::min<std::size_t>(*callbacks, answers.size() - 1)];
-            reply = client.Step(id, ++sequence, TTunnelClient::Answer(answer));
-        }
-        return Said(reply);
-    }
 
     THostProcess Host { WEBHOST_PROGRAM, { ORVANEL_LIBRARY, "--port", "0" } };
 };

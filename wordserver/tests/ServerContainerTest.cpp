@@ -3,6 +3,7 @@
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/TDBXCommand.h"
 #include "platform/remoting/TDBXConnection.h"
+#include "platform/remoting/tests/TFunctionCallback.h"
 #include "platform/rtl/Exception.h"
 #include "testkit/TLoopbackClient.h"
 
@@ -17,18 +18,8 @@
 namespace wordserver {
 namespace {
 
+using remoting::test::TFunctionCallback;
 using testkit::TLoopbackClient;
-
-class TWordCallback : public remoting::TDBXCallback {
-public:
-    explicit TWordCallback(std::function<boost::json::value(const boost::json::value&)> answer)
-        : FAnswer(std::move(answer))
-    { }
-    boost::json::value Execute(const boost::json::value& arg) override { return FAnswer(arg); }
-
-private:
-    std::function<boost::json::value(const boost::json::value&)> FAnswer;
-};
 
 // The string service in its container, on free loopback ports, reached as its clients reach it.
 class ServerContainerTest : public ::testing::Test {
@@ -73,7 +64,7 @@ TEST_F(ServerContainerTest, ServesTheThreeMethodsOverTCP)
     auto words = Command("TServerMethods.ReverseWordsInStream");
     std::vector<std::string> seen;
     words->Parameters()[0].Value().SetCallbackValue(
-        std::make_unique<TWordCallback>([&](const boost::json::value& arg) {
+        std::make_unique<TFunctionCallback>([&](const boost::json::value& arg) {
             seen.push_back(boost::json::serialize(arg));
             return boost::json::value(seen.size() != 3);
         }));

@@ -1,6 +1,7 @@
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/TDBXCommand.h"
 #include "platform/remoting/TSQLConnection.h"
+#include "platform/remoting/tests/TFunctionCallback.h"
 #include "testkit/TChildProcess.h"
 
 #include <boost/json/serialize.hpp>
@@ -12,18 +13,8 @@ namespace wordserver::test {
 namespace {
 
 using namespace std::chrono_literals;
+using remoting::test::TFunctionCallback;
 using testkit::TChildProcess;
-
-class TWordCallback : public remoting::TDBXCallback {
-public:
-    explicit TWordCallback(std::function<boost::json::value(const boost::json::value&)> answer)
-        : FAnswer(std::move(answer))
-    { }
-    boost::json::value Execute(const boost::json::value& arg) override { return FAnswer(arg); }
-
-private:
-    std::function<boost::json::value(const boost::json::value&)> FAnswer;
-};
 
 struct TPorts {
     std::uint16_t tcp { 0 };
@@ -90,7 +81,7 @@ protected:
     {
         auto words = Command("TServerMethods.ReverseWordsInStream");
         words->Parameters()[0].Value().SetCallbackValue(
-            std::make_unique<TWordCallback>([&](const boost::json::value& arg) {
+            std::make_unique<TFunctionCallback>([&](const boost::json::value& arg) {
                 seen.push_back(boost::json::serialize(arg));
                 return boost::json::value(answer(seen.size()));
             }));

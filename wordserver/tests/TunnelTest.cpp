@@ -4,6 +4,7 @@
 
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/tests/TTunnelClient.h"
+#include "service/tests/WordTunnelSteps.h"
 #include "testkit/TLoopbackClient.h"
 #include "wordserver/ServerContainer.h"
 
@@ -22,42 +23,11 @@ using namespace std::chrono_literals;
 using remoting::protocol::TFrameKind;
 using remoting::protocol::TValueKind;
 using remoting::test::TTunnelClient;
+using service::test::ReverseCall;
+using service::test::RunWords;
+using service::test::Said;
+using service::test::WordsCall;
 using TReply = TTunnelClient::TReply;
-
-constexpr auto Words = "TServerMethods.ReverseWordsInStream";
-
-std::string WordsCall(const std::string& text)
-{
-    return TTunnelClient::Call(Words, { { TValueKind::Callback, "" }, { TValueKind::Stream, text } });
-}
-
-std::string ReverseCall(const std::string& text)
-{
-    return TTunnelClient::Call("TServerMethods.ReverseString", { { TValueKind::String, text } });
-}
-
-// What a step's frame says, for comparing: "Callback {...}", "Result <bytes>", "Error <class>: <text>".
-std::string Said(const TReply& reply)
-{
-    if (reply.status != 200)
-        return "status " + std::to_string(reply.status) + " " + reply.body;
-    const auto& frame = reply.body;
-    const auto body = frame.substr(5);
-    switch (TTunnelClient::KindOf(frame)) {
-    case TFrameKind::Callback:
-        return "Callback " + body.substr(2);
-    case TFrameKind::Result:
-        return "Result " + body.substr(5);
-    case TFrameKind::Signature:
-        return "Signature " + std::to_string(body.size() - 1);
-    case TFrameKind::Error: {
-        const auto error = remoting::protocol::ParseError(body);
-        return "Error " + std::string(error.className) + ": " + std::string(error.message);
-    }
-    default:
-        return "frame of kind " + std::to_string(frame.size() > 4 ? frame[4] : -1);
-    }
-}
 
 std::size_t ThreadCount()
 {
@@ -93,20 +63,6 @@ protected:
 
     std::uint16_t Port() { return Container.DSHTTPService1.BoundPort(); }
     std::size_t Sessions() { return Container.DSHTTPService1.TunnelSessionCount(); }
-
-    // The word stream, with the answers in turn (the last one again once they run out): what each
-    // step said, and the number of call-backs.
-    std::string RunWords(TTunnelClient& client, const std::string& id, std::uint64_t& sequence,
-        const std::string& text, const std::vector<std::string>& answers, int* callbacks)
-    {
-        auto reply = client.Step(id, ++sequence, WordsCall(text));
-        for (*callbacks = 0; TTunnelClient::KindOf(reply.body) == TFrameKind::Callback; ++*callbacks) {
-            EXPECT_EQ(reply.sequence, std::to_string(sequence));
-            const auto& answer = answers[std::min<std::size_t>(*callbacks, answers.size() - 1)];
-            reply = client.Step(id, ++sequence, TTunnelClient::Answer(answer));
-        }
-        return Said(reply);
-    }
 
     TServerContainer3 Container { TServerPorts { 0, 0 } };
 };
@@ -176,8 +132,8 @@ TEST_F(TunnelTest, TheOtherMethodsAnswerAsOverTCP)
                   TTunnelClient::Call(
                       "TServerMethods.TransformString", { { TValueKind::String, "Hello World" } }))),
         R"(Result {"Original":"Hello World","Upper":"HELLO WORLD","Lower":"hello world","Reverse":"dlroW olleH"})");
-    const auto signature
-        = client.Step(id, 4, remoting::protocol::TFrameWriter(TFrameKind::Prepare).Bytes(Words).Finish());
+    const auto signature = client.Step(id, 4,
+        remoting::protocol::TFrameWriter(TFrameKind::Prepare).Bytes(service::test::WordsMethod).Finish());
     EXPECT_EQ(signature.body.substr(4), std::string("\x02\x03\x04\x03\x03", 5));
 }
 
