@@ -189,6 +189,8 @@ TEST(DaemonTest, SighupOpensTheMovedLogFilesAgain)
         ASSERT_NE(http, 0) << process.Out();
         ASSERT_TRUE(WaitForFile(log, name + ": serving")) << ReadFile(log);
         EXPECT_EQ(testkit::Get(http, request + "before").body(), "{\"result\":[\"erofeb\"]}");
+        // The access log's line is written once the answer is on its way: it may come a moment later.
+        ASSERT_TRUE(WaitForFile(access, request + "before")) << ReadFile(access);
 
         fs::rename(log, scratch.path / "server.log.1");
         fs::rename(access, scratch.path / "access.log.1");
