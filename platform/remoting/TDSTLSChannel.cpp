@@ -31,16 +31,6 @@ void HandshakeAsClient(
         + " (is this the server's TLS port, and does it serve TLS?)");
 }
 
-TDSClientStream::TDSClientStream(boost::asio::ip::tcp::socket socket, const std::string& host,
-    std::shared_ptr<ssl::context> context, std::chrono::milliseconds timeout)
-    : FSecure(context != nullptr)
-    , FContext(context ? std::move(context) : std::make_shared<ssl::context>(ssl::context::tls_client))
-    , FTLS(std::move(socket), *FContext)
-{
-    if (FSecure)
-        HandshakeAsClient(FTLS, host, timeout);
-}
-
 namespace {
 
 constexpr std::size_t FirstChunk = 4096;
