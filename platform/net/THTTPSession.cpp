@@ -296,7 +296,9 @@ void THTTPSession::Answer(
     if (!session.FStream.Secure())
         session.SendNow();
     if (!session.FSerializer->is_done())
-        return asio::post(session.FLoop, [self = std::move(self)] { self->Write(); });
+        // A copy: the lock above is given back after this returns, and the loop may be done with
+        // the session by then; this reference keeps it until then.
+        return asio::post(session.FLoop, [self] { self->Write(); });
     // The last step here: from the moment the read is started, the session is the loop's again.
     session.Finish();
 }

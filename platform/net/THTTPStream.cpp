@@ -1,5 +1,7 @@
 #include "platform/net/THTTPStream.h"
 
+#include "platform/net/TTLSPolicy.h"
+
 #include <openssl/ssl.h>
 
 namespace net {
@@ -23,17 +25,12 @@ bool THTTPStream::HoldsInput() const
 
 std::shared_ptr<ssl_st> THTTPStream::ReleaseTLS()
 {
-    auto* ssl = FTLS->native_handle();
-    BIO* socket = BIO_new_socket(static_cast<int>(FPlain.socket().native_handle()), BIO_NOCLOSE);
-    if (!socket || SSL_up_ref(ssl) != 1) {
-        BIO_free(socket);
-        return nullptr;
-    }
-    std::shared_ptr<ssl_st> released(ssl, SSL_free);
-    // The TLS layer's in-memory pair goes, and the state reads and writes the socket itself.
-    SSL_set_bio(ssl, socket, socket);
+    std::string early;
+    auto released = TTLSPolicy::TakeOver(
+        FTLS->native_handle(), static_cast<int>(FPlain.socket().native_handle()), early);
     FTLS.reset();
-    return released;
+    // The upgrade is answered only when nothing came after the request, so nothing may have.
+    return early.empty() ? released : nullptr;
 }
 
 } // namespace net

@@ -151,6 +151,30 @@ std::shared_ptr<ssl::context> TTLSPolicy::ClientContext(const std::string& caFil
     return context;
 }
 
+std::shared_ptr<ssl_st> TTLSPolicy::TakeOver(SSL* ssl, int descriptor, std::string& early)
+{
+    // The records still in the stream's in-memory layer would go with it. A record that came only
+    // in part stays inside the TLS state, whose next read takes the rest from the socket.
+    for (;;) {
+        char piece[16 * 1024];
+        const int n = SSL_read(ssl, piece, sizeof piece);
+        if (n <= 0)
+            break;
+        early.append(piece, static_cast<std::size_t>(n));
+    }
+    ERR_clear_error();
+    BIO* socket = BIO_new_socket(descriptor, BIO_NOCLOSE);
+    if (!socket || SSL_up_ref(ssl) != 1) {
+        BIO_free(socket);
+        return nullptr;
+    }
+    // The stream's in-memory pair goes, and the state reads and writes the socket itself.
+    SSL_set_bio(ssl, socket, socket);
+    // A record's header and body in one receive, and what came after them kept for the next read.
+    SSL_set_read_ahead(ssl, 1);
+    return std::shared_ptr<ssl_st>(ssl, SSL_free);
+}
+
 void TTLSPolicy::VerifyHost(SSL* ssl, const std::string& host)
 {
     boost::system::error_code ec;

@@ -46,6 +46,13 @@ public:
     // Why the server's certificate was refused, in words a user can act on; empty when it was not.
     static std::string VerifyFailure(SSL* ssl, const std::string& host);
 
+    // Takes the TLS state of a finished handshake out of the stream that made it (whose in-memory
+    // layer is then of no use) to read and write the descriptor itself: a connection that goes on
+    // with blocking reads and writes holds only the state, not the stream's buffers. What the
+    // stream had received already (a client's first request sent right after its handshake) is
+    // decrypted into `early`. Nothing when it cannot be done.
+    static std::shared_ptr<ssl_st> TakeOver(SSL* ssl, int descriptor, std::string& early);
+
     // How long a client may take for its whole handshake before the connection is closed.
     static constexpr std::chrono::seconds DefaultHandshakeTimeout { 30 };
 

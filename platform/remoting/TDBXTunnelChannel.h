@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/remoting/TDBXChannel.h"
-#include "platform/remoting/TDSTLSChannel.h"
+#include "platform/remoting/TDSClientStream.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core/flat_buffer.hpp>

@@ -6,6 +6,7 @@
 #include <boost/asio/error.hpp>
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -32,6 +33,7 @@ void TDSDeadlineStream::Begin(std::chrono::milliseconds firstByte, std::chrono::
     FQuiet = quiet;
     FStarted = false;
     FReadDeadline.reset();
+    FFirstByteDeadline.reset();
     FWriteDeadline.reset();
     if (io.count() > 0)
         FWriteDeadline = TClock::now() + io;
@@ -41,11 +43,13 @@ void TDSDeadlineStream::Restart()
 {
     FStarted = false;
     FReadDeadline.reset();
+    FFirstByteDeadline.reset();
 }
 
 void TDSDeadlineStream::MoveTo(boost::asio::io_context& context)
 {
     MoveSocket(FSocket, context);
+    FBlocking = false; // an event loop's wait may make the descriptor non-blocking
 }
 
 bool TDSDeadlineStream::WaitFor(short events, std::optional<TClock::time_point> deadline)
@@ -70,8 +74,24 @@ bool TDSDeadlineStream::WaitFor(short events, std::optional<TClock::time_point> 
 std::size_t TDSDeadlineStream::ReadSome(void* data, std::size_t size, boost::system::error_code& ec)
 {
     ec = {};
+    if (FTLS)
+        return ReadTLS(data, size, ec);
+    // Waited for first, unless TLS holds bytes already: a wait and a receive, not a receive that
+    // finds nothing besides.
+    short wait = HoldsInput() ? 0 : POLLIN;
     for (;;) {
-        short wait = POLLIN;
+        if (wait != 0) {
+            if (!FStarted && !FFirstByteDeadline && FFirstByte.count() > 0)
+                FFirstByteDeadline = TClock::now() + FFirstByte;
+            if (!WaitFor(wait, FStarted ? FReadDeadline : FFirstByteDeadline)) {
+                if (!FStarted && FQuiet)
+                    throw TQuiet {};
+                FLastWait = FStarted ? FIO : FFirstByte;
+                ec = boost::asio::error::timed_out;
+                return 0;
+            }
+        }
+        wait = POLLIN;
         const auto n = Receive(data, size, wait, ec);
         if (n > 0) {
             if (!FStarted && FIO.count() > 0)
@@ -85,16 +105,79 @@ std::size_t TDSDeadlineStream::ReadSome(void* data, std::size_t size, boost::sys
         }
         if (wait == 0)
             return 0;
-        std::optional<TClock::time_point> deadline = FReadDeadline;
-        if (!FStarted && FFirstByte.count() > 0)
-            deadline = TClock::now() + FFirstByte;
-        if (!WaitFor(wait, deadline)) {
-            if (!FStarted && FQuiet)
-                throw TQuiet {};
+    }
+}
+
+// TLS waits in the receive itself, blocking with the socket's own timeout: one system call per
+// record where a poll and a receive would take two. A message's first wait has the first-byte time
+// (set once, as it is the same from one message to the next); the waits after it what is left.
+std::size_t TDSDeadlineStream::ReadTLS(void* data, std::size_t size, boost::system::error_code& ec)
+{
+    Block();
+    for (;;) {
+        if (!HoldsInput()) {
+            std::chrono::microseconds wait { 0 };
+            std::optional<TClock::time_point> deadline = FStarted ? FReadDeadline : FFirstByteDeadline;
+            if (!FStarted && !FFirstByteDeadline && FFirstByte.count() > 0) {
+                FFirstByteDeadline = TClock::now() + FFirstByte;
+                wait = FFirstByte;
+            } else if (deadline) {
+                wait = std::chrono::ceil<std::chrono::microseconds>(*deadline - TClock::now());
+                if (wait.count() <= 0) {
+                    if (!FStarted && FQuiet)
+                        throw TQuiet {};
+                    FLastWait = FStarted ? FIO : FFirstByte;
+                    ec = boost::asio::error::timed_out;
+                    return 0;
+                }
+            }
+            if (wait != FReceiveTimeout) {
+                const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+                const timeval limit { static_cast<time_t>(seconds.count()),
+                    static_cast<suseconds_t>((wait - seconds).count()) };
+                ::setsockopt(FDescriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+                FReceiveTimeout = wait;
+            }
+        }
+        short events = POLLIN;
+        const auto n = Receive(data, size, events, ec);
+        if (n > 0) {
+            if (!FStarted && FIO.count() > 0)
+                FReadDeadline = TClock::now() + FIO;
+            FStarted = true;
+            return static_cast<std::size_t>(n);
+        }
+        if (n == 0) {
+            ec = boost::asio::error::eof;
+            return 0;
+        }
+        if (events == 0)
+            return 0;
+        // A write the TLS state needs first: waited for as a write is.
+        if (events == POLLOUT && !WaitFor(POLLOUT, FStarted ? FReadDeadline : FFirstByteDeadline)) {
             FLastWait = FStarted ? FIO : FFirstByte;
             ec = boost::asio::error::timed_out;
             return 0;
         }
+    }
+}
+
+// Blocking, so that TLS's reads wait in the receive; a write that blocks does so for the io time at
+// most, so that a peer that reads nothing runs into the write's deadline all the same.
+void TDSDeadlineStream::Block()
+{
+    if (!FBlocking) {
+        const int flags = ::fcntl(FDescriptor, F_GETFL);
+        if (flags >= 0 && (flags & O_NONBLOCK) != 0)
+            ::fcntl(FDescriptor, F_SETFL, flags & ~O_NONBLOCK);
+        FBlocking = true;
+    }
+    if (FIO != FSendTimeout) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(FIO);
+        const timeval limit { static_cast<time_t>(seconds.count()),
+            static_cast<suseconds_t>(std::chrono::microseconds(FIO - seconds).count()) };
+        ::setsockopt(FDescriptor, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        FSendTimeout = FIO;
     }
 }
 
@@ -168,6 +251,7 @@ ssize_t TDSDeadlineStream::Send(iovec* parts, std::size_t count, short& wait, bo
 {
     if (FTLS) {
         // One piece at a time: TLS makes a record of each, and the caller writes the rest after.
+        Block();
         std::size_t first = 0;
         while (first + 1 < count && parts[first].iov_len == 0)
             ++first;
@@ -200,7 +284,7 @@ ssize_t TDSDeadlineStream::Send(iovec* parts, std::size_t count, short& wait, bo
 
 bool TDSDeadlineStream::HoldsInput() const
 {
-    return FTLS && SSL_pending(FTLS.get()) > 0;
+    return FTLS && SSL_has_pending(FTLS.get()) == 1;
 }
 
 void TDSDeadlineStream::SendQuietly(const void* data, std::size_t size) noexcept

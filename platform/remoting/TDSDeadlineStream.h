@@ -109,6 +109,8 @@ private:
     using TClock = std::chrono::steady_clock;
 
     std::size_t ReadSome(void* data, std::size_t size, boost::system::error_code& ec);
+    std::size_t ReadTLS(void* data, std::size_t size, boost::system::error_code& ec);
+    void Block();
     std::size_t WriteSome(iovec* parts, std::size_t count, boost::system::error_code& ec);
     // One receive or send, plain or through TLS, without waiting: bytes moved, 0 at the end, or -1
     // with the events to wait for in `wait` (none: a failure, in `ec`).
@@ -120,10 +122,15 @@ private:
     boost::asio::ip::tcp::socket FSocket;
     int FDescriptor; // the socket's, kept apart so that Shutdown never touches the socket object
     std::shared_ptr<ssl_st> FTLS;
+    bool FBlocking { false }; // the descriptor is known to be in blocking mode (TLS's reads)
+    std::chrono::microseconds FReceiveTimeout { 0 }; // the socket's receive timeout as last set
+    std::chrono::milliseconds FSendTimeout { 0 }; // and its send timeout
     std::chrono::milliseconds FFirstByte { 0 };
     bool FQuiet { false };
     std::chrono::milliseconds FIO { 0 };
     std::optional<TClock::time_point> FReadDeadline; // set by the first byte of the message
+    // Set by the first wait of the message: bytes that make no whole TLS record yet do not move it.
+    std::optional<TClock::time_point> FFirstByteDeadline;
     std::optional<TClock::time_point> FWriteDeadline; // set by Begin
     bool FStarted { false }; // the first byte of the message has come
     std::chrono::milliseconds FLastWait { 0 };

@@ -5,19 +5,13 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/error.hpp>
+#include <boost/asio/write.hpp>
 #include <openssl/ssl.h>
 #include <poll.h>
 
 namespace remoting {
 
 namespace ssl = boost::asio::ssl;
-
-TDSTLSChannel::TDSTLSChannel(
-    boost::asio::ip::tcp::socket socket, std::shared_ptr<ssl::context> context, std::size_t readChunk)
-    : FContext(std::move(context))
-    , FTLS(std::move(socket), *FContext)
-    , FChunk(readChunk)
-{ }
 
 void HandshakeAsClient(
     ssl::stream<TDSDeadlineStream>& tls, const std::string& host, std::chrono::milliseconds timeout)
@@ -37,34 +31,58 @@ void HandshakeAsClient(
         + " (is this the server's TLS port, and does it serve TLS?)");
 }
 
-TDSClientStream::TDSClientStream(boost::asio::ip::tcp::socket socket, const std::string& host,
-    std::shared_ptr<ssl::context> context, std::chrono::milliseconds timeout)
-    : FSecure(context != nullptr)
-    , FContext(context ? std::move(context) : std::make_shared<ssl::context>(ssl::context::tls_client))
-    , FTLS(std::move(socket), *FContext)
+namespace {
+
+constexpr std::size_t FirstChunk = 4096;
+
+} // namespace
+
+TDSTLSChannel::TDSTLSChannel(
+    boost::asio::ip::tcp::socket socket, std::shared_ptr<ssl::context> context, std::size_t readChunk)
+    : FContext(std::move(context))
+    , FHandshake(std::make_unique<ssl::stream<TDSDeadlineStream>>(std::move(socket), *FContext))
+    , FReadChunk(readChunk)
+    , FChunk(std::min(FirstChunk, readChunk))
+{ }
+
+TDSDeadlineStream& TDSTLSChannel::Layer()
 {
-    if (FSecure)
-        HandshakeAsClient(FTLS, host, timeout);
+    return FStream ? *FStream : FHandshake->next_layer();
 }
 
 void TDSTLSChannel::ClientHandshake(const std::string& host)
 {
     try {
-        HandshakeAsClient(FTLS, host, FTimeout);
+        HandshakeAsClient(*FHandshake, host, FTimeout);
+        Adopt();
     } catch (...) {
         FBroken = true;
         throw;
     }
-    FHandshaken = true;
+}
+
+void TDSTLSChannel::Adopt()
+{
+    auto& socket = FHandshake->next_layer().Socket();
+    std::string early;
+    auto state = net::TTLSPolicy::TakeOver(
+        FHandshake->native_handle(), static_cast<int>(socket.native_handle()), early);
+    if (!state)
+        throw EConnectionLost("The TLS connection cannot go on: no memory for its state");
+    auto moved = std::move(socket);
+    std::lock_guard lock(FSwap);
+    FStream.emplace(std::move(moved), std::move(state));
+    FHandshake.reset();
+    FDecoder.Feed(early);
 }
 
 void TDSTLSChannel::WaitForRequest(boost::asio::io_context& loop, TReady ready)
 {
-    if (!FHandshaken)
+    if (!FStream)
         return Handshake(loop, std::move(ready));
-    if (HoldsInput())
+    if (!FDecoder.Empty() || FStream->HoldsInput())
         return boost::asio::post(loop, [ready = std::move(ready)] { ready({}); });
-    FTLS.next_layer().Socket().async_wait(boost::asio::ip::tcp::socket::wait_read, std::move(ready));
+    FStream->Socket().async_wait(boost::asio::ip::tcp::socket::wait_read, std::move(ready));
 }
 
 // On the loop: a client that speaks plaintext fails at its first bytes, one that never finishes
@@ -78,14 +96,20 @@ void TDSTLSChannel::Handshake(boost::asio::io_context& loop, TReady ready)
         if (!ec)
             CancelWait();
     });
-    FTLS.async_handshake(ssl::stream_base::server,
-        [this, &loop, ready = std::move(ready)](const boost::system::error_code& ec) {
+    FHandshake->async_handshake(
+        ssl::stream_base::server, [this, &loop, ready = std::move(ready)](boost::system::error_code ec) {
             FHandshakeTimer->cancel();
+            if (!ec) {
+                try {
+                    Adopt();
+                } catch (const std::exception&) {
+                    ec = boost::asio::error::no_memory;
+                }
+            }
             if (ec) {
                 FBroken = true;
                 return ready(ec);
             }
-            FHandshaken = true;
             WaitForRequest(loop, ready);
         });
 }
@@ -93,73 +117,61 @@ void TDSTLSChannel::Handshake(boost::asio::io_context& loop, TReady ready)
 void TDSTLSChannel::CancelWait() noexcept
 {
     boost::system::error_code ignored;
-    FTLS.next_layer().Socket().cancel(ignored);
+    Layer().Socket().cancel(ignored);
 }
 
 void TDSTLSChannel::MoveTo(boost::asio::io_context& context)
 {
-    FTLS.next_layer().MoveTo(context);
+    Layer().MoveTo(context);
 }
 
-bool TDSTLSChannel::HoldsInput()
+void TDSTLSChannel::ReleaseIdle() noexcept
 {
-    auto* native = FTLS.native_handle();
-    return SSL_pending(native) > 0 || BIO_ctrl_pending(SSL_get_rbio(native)) > 0;
-}
-
-bool TDSTLSChannel::Readable(std::chrono::milliseconds wait)
-{
-    if (HoldsInput())
-        return true;
-    pollfd p { FTLS.next_layer().Socket().native_handle(), POLLIN, 0 };
-    int n;
-    do
-        n = ::poll(&p, 1, wait.count() > 0 ? static_cast<int>(wait.count()) : -1);
-    while (n < 0 && errno == EINTR);
-    return n != 0;
+    TDSChannel::ReleaseIdle();
+    FChunk = std::min(FirstChunk, FReadChunk);
 }
 
 std::optional<protocol::TFrame> TDSTLSChannel::ReadWithin(std::chrono::milliseconds firstByte, bool quiet)
 {
-    if (quiet && FDecoder.Empty() && !Readable(firstByte))
-        return std::nullopt;
-    auto& stream = FTLS.next_layer();
-    stream.Begin(firstByte, FTimeout);
+    auto& stream = *FStream;
+    // With `quiet`, a request that has not begun by then is no failure: nothing, and the channel
+    // still sound.
+    stream.Begin(firstByte, FTimeout, quiet && FDecoder.Empty());
     for (;;) {
         if (auto frame = NextFrame())
             return frame;
         CountLargeFrame();
         auto space = FDecoder.Space(FChunk);
         boost::system::error_code ec;
-        const auto got = FTLS.read_some(boost::asio::buffer(space.data(), space.size()), ec);
-        if (ec == boost::asio::error::timed_out) {
-            FBroken = true;
-            throw EConnectionLost("Timed out after " + std::to_string(stream.LastWait().count())
-                + " ms waiting for " + (FDecoder.Empty() ? "the peer" : "the rest of a frame"));
+        std::size_t got = 0;
+        try {
+            got = stream.read_some(boost::asio::buffer(space.data(), space.size()), ec);
+        } catch (const TDSDeadlineStream::TQuiet&) {
+            return std::nullopt;
         }
         if (ec)
-            Lost(ec);
+            Fail(ec);
         FDecoder.Commit(got);
+        if (got == space.size() && FChunk < FReadChunk)
+            FChunk *= 2; // big frames: read in bigger pieces
     }
 }
 
 void TDSTLSChannel::Write(const std::string& frame)
 {
-    FTLS.next_layer().Begin(FTimeout, FTimeout);
+    FStream->Begin(FTimeout, FTimeout);
     boost::system::error_code ec;
-    boost::asio::write(FTLS, boost::asio::buffer(frame), ec);
-    if (ec == boost::asio::error::timed_out) {
-        FBroken = true;
-        throw EConnectionLost(
-            "Timed out after " + std::to_string(FTimeout.count()) + " ms waiting for room to write");
-    }
+    boost::asio::write(*FStream, boost::asio::buffer(frame), ec);
     if (ec)
-        Lost(ec);
+        Fail(ec);
 }
 
-void TDSTLSChannel::Lost(const boost::system::error_code& ec)
+void TDSTLSChannel::Fail(const boost::system::error_code& ec)
 {
     FBroken = true;
+    if (ec == boost::asio::error::timed_out)
+        throw EConnectionLost("Timed out after " + std::to_string(FStream->LastWait().count())
+            + " ms waiting for " + (FDecoder.Empty() ? "the peer" : "the rest of a frame"));
     if (ec == boost::asio::error::eof || ec == ssl::error::stream_truncated)
         throw EConnectionLost("Connection closed by the peer");
     throw EConnectionLost("Connection lost: " + ec.message());
@@ -167,16 +179,20 @@ void TDSTLSChannel::Lost(const boost::system::error_code& ec)
 
 void TDSTLSChannel::Shutdown() noexcept
 {
-    FTLS.next_layer().Shutdown();
+    std::lock_guard lock(FSwap);
+    Layer().Shutdown();
 }
 
 void TDSTLSChannel::Close(bool drain) noexcept
 {
     EndOfCall();
-    auto& socket = FTLS.next_layer().Socket();
-    if (drain && socket.is_open())
-        DrainPeer(socket.native_handle());
-    FTLS.next_layer().Close();
+    auto& layer = Layer();
+    if (FStream && layer.Socket().is_open()) {
+        layer.EndSending(); // TLS's close alert, then the end
+        if (drain)
+            DrainPeer(layer.Socket().native_handle());
+    }
+    layer.Close();
 }
 
 } // namespace remoting

@@ -8,17 +8,19 @@
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 namespace remoting {
 
-// Frames inside TLS over a connected TCP socket, with the same deadlines as TDSFrameChannel: the
-// TLS layer reads and writes through a TDSDeadlineStream, so a silent or dripping peer runs into
-// the same timeouts. A server's connection does its handshake on the event loop where it first
-// waits for a request (within the io timeout, so that a client that speaks plaintext or never
-// finishes holds nothing for long); a client does its own, blocking, and learns why a certificate
-// was refused.
+// Frames inside TLS over a connected TCP socket, with the same deadlines as TDSFrameChannel. The
+// handshake is made by a TLS stream over a TDSDeadlineStream: a server's connection makes it on the
+// event loop where it first waits for a request (within the io timeout, so that a client that
+// speaks plaintext or never finishes holds nothing for long); a client makes its own, blocking, and
+// learns why a certificate was refused. Then the TLS state alone goes on, reading and writing the
+// descriptor through a TDSDeadlineStream of its own: an idle connection holds no buffers of the
+// handshake's stream, and a silent or dripping peer runs into the same timeouts as in plaintext.
 class TDSTLSChannel : public TDSChannel {
 public:
     TDSTLSChannel(boost::asio::ip::tcp::socket socket, std::shared_ptr<boost::asio::ssl::context> context,
@@ -31,6 +33,7 @@ public:
     void WaitForRequest(boost::asio::io_context& loop, TReady ready) override;
     void CancelWait() noexcept override;
     void MoveTo(boost::asio::io_context& context) override;
+    void ReleaseIdle() noexcept override;
     void Shutdown() noexcept override;
     void Close(bool drain = false) noexcept override;
 
@@ -40,15 +43,18 @@ protected:
 
 private:
     void Handshake(boost::asio::io_context& loop, TReady ready);
-    // Decrypted or received bytes the TLS layer holds that no read has taken yet.
-    bool HoldsInput();
-    bool Readable(std::chrono::milliseconds wait);
-    [[noreturn]] void Lost(const boost::system::error_code& ec);
+    // The handshake is done: its state goes on over the descriptor, and the handshake's stream goes.
+    void Adopt();
+    // The stream that has the socket now: the handshake's, then the channel's own.
+    TDSDeadlineStream& Layer();
+    [[noreturn]] void Fail(const boost::system::error_code& ec);
 
     std::shared_ptr<boost::asio::ssl::context> FContext; // held as long as the connection uses it
-    boost::asio::ssl::stream<TDSDeadlineStream> FTLS;
-    std::size_t FChunk;
-    bool FHandshaken { false };
+    std::unique_ptr<boost::asio::ssl::stream<TDSDeadlineStream>> FHandshake;
+    std::optional<TDSDeadlineStream> FStream;
+    std::mutex FSwap; // keeps Shutdown, from another thread, off the streams while Adopt swaps them
+    std::size_t FReadChunk;
+    std::size_t FChunk; // starts small, so that a connection's buffer is one page
     std::optional<boost::asio::steady_timer> FHandshakeTimer;
 };
 
@@ -57,47 +63,5 @@ private:
 // certificate was refused (unknown issuer, name mismatch, expired), or with EConnectionLost.
 void HandshakeAsClient(boost::asio::ssl::stream<TDSDeadlineStream>& tls, const std::string& host,
     std::chrono::milliseconds timeout);
-
-// A client's plain or TLS byte stream with deadlines, for a synchronous HTTP exchange (the tunnel).
-class TDSClientStream {
-public:
-    TDSClientStream(boost::asio::ip::tcp::socket socket, const std::string& host,
-        std::shared_ptr<boost::asio::ssl::context> context, std::chrono::milliseconds timeout);
-
-    void Begin(std::chrono::milliseconds firstByte, std::chrono::milliseconds io)
-    {
-        FTLS.next_layer().Begin(firstByte, io);
-    }
-    template<class Buffers> std::size_t read_some(const Buffers& buffers, boost::system::error_code& ec)
-    {
-        return FSecure ? FTLS.read_some(buffers, ec) : FTLS.next_layer().read_some(buffers, ec);
-    }
-    template<class Buffers> std::size_t write_some(const Buffers& buffers, boost::system::error_code& ec)
-    {
-        return FSecure ? FTLS.write_some(buffers, ec) : FTLS.next_layer().write_some(buffers, ec);
-    }
-    template<class Buffers> std::size_t read_some(const Buffers& buffers)
-    {
-        boost::system::error_code ec;
-        auto n = read_some(buffers, ec);
-        if (ec)
-            throw boost::system::system_error(ec);
-        return n;
-    }
-    template<class Buffers> std::size_t write_some(const Buffers& buffers)
-    {
-        boost::system::error_code ec;
-        auto n = write_some(buffers, ec);
-        if (ec)
-            throw boost::system::system_error(ec);
-        return n;
-    }
-
-private:
-    bool FSecure;
-    std::shared_ptr<boost::asio::ssl::context> FContext;
-    // A plain stream uses only the layer below; the TLS layer above it is then never touched.
-    boost::asio::ssl::stream<TDSDeadlineStream> FTLS;
-};
 
 } // namespace remoting

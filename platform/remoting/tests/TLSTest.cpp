@@ -267,6 +267,25 @@ TEST_F(TLSTest, AHandshakeThatNeverCompletesIsClosedWithinTheReadTimeout)
     EXPECT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 0; }));
 }
 
+// Inside TLS the same deadlines hold as in plaintext: a frame begun and never finished ends the
+// connection at the read timeout, and frees its slot.
+TEST_F(TLSTest, AFrameBegunInsideTLSAndNeverFinishedEndsTheConnection)
+{
+    namespace asio = boost::asio;
+    asio::io_context io;
+    asio::ssl::context context(asio::ssl::context::tls_client);
+    context.load_verify_file(Certificates->CA());
+    asio::ssl::stream<asio::ip::tcp::socket> stream(io, context);
+    stream.next_layer().connect({ asio::ip::make_address("127.0.0.1"), TCP.BoundPort() });
+    stream.handshake(asio::ssl::stream_base::client);
+    asio::write(stream, asio::buffer(std::string("\0\0\0\x40", 4)));
+    char byte;
+    boost::system::error_code ec;
+    stream.read_some(asio::buffer(&byte, 1), ec);
+    EXPECT_TRUE(ec == asio::error::eof || ec == asio::ssl::error::stream_truncated) << ec.message();
+    EXPECT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 0; }));
+}
+
 TEST_F(TLSTest, AReloadWhileCallsRunFailsNoneAndAFailedOneKeepsTheOldPair)
 {
     std::atomic<bool> stop { false };
