@@ -83,6 +83,8 @@ protected:
     }
 
     static TDBXTLSSettings Trusting() { return { true, Certificates->CA() }; }
+    // TLS with the system's trust store alone, which knows nothing of the test's CA.
+    static TDBXTLSSettings SystemStore() { return { true, std::string() }; }
 
     static std::unique_ptr<TDBXCommand> Command(TDBXConnection& connection, const std::string& text)
     {
@@ -212,7 +214,7 @@ TEST_F(TLSTest, TheClientSaysWhyACertificateIsRefused)
         std::string says;
     };
     const TCase cases[] {
-        { "unknown issuer", Certificates->Server(), { true, {} }, "localhost", "unknown issuer" },
+        { "unknown issuer", Certificates->Server(), SystemStore(), "localhost", "unknown issuer" },
         { "name mismatch", Certificates->WrongHost(), Trusting(), "localhost", "name mismatch" },
         { "address mismatch", Certificates->WrongHost(), Trusting(), "127.0.0.1", "name mismatch" },
         { "expired", Certificates->Expired(), Trusting(), "localhost", "expired" },
