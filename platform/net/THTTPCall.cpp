@@ -56,6 +56,11 @@ const std::string& THTTPCall::RemoteAddress() const
     return FSession->RemoteAddress();
 }
 
+const std::string& THTTPCall::User() const
+{
+    return FSession->User();
+}
+
 unsigned short THTTPCall::LocalPort() const
 {
     return FSession->LocalPort();

@@ -29,6 +29,8 @@ public:
     THTTPRequest& Request() const;
     const std::string& RemoteAddress() const;
     unsigned short LocalPort() const;
+    // Who signed in for this request; empty on a server that asks nobody.
+    const std::string& User() const;
     // Bytes came after the request, before its answer (a client that does not wait).
     bool Pipelined() const;
     bool Answered() const { return !FSession; }

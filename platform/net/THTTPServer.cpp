@@ -3,6 +3,7 @@
 #include "platform/net/TEventLoops.h"
 #include "platform/net/THTTPListener.h"
 #include "platform/net/THTTPSession.h"
+#include "platform/net/THTTPSignInGate.h"
 
 #include <boost/asio/post.hpp>
 
@@ -45,7 +46,11 @@ bool THTTPServer::Stop(std::chrono::milliseconds patience)
         asio::post(FLoops[0], [listener = std::move(FListener)] { listener->Close(); });
     for (std::size_t i = 0; i < FLoops.Count(); ++i)
         asio::post(FLoops[i], [this, i] { FConnections.DrainLoop(i); });
-    return FConnections.WaitAllClosed(patience);
+    const bool closed = FConnections.WaitAllClosed(patience);
+    // Its last checks go on to their loops, which still run.
+    if (FSettings.SignIn)
+        FSettings.SignIn->Stop();
+    return closed;
 }
 
 } // namespace net

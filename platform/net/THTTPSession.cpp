@@ -6,6 +6,7 @@
 #include "platform/net/THTTPPolicy.h"
 #include "platform/net/THTTPRoutes.h"
 #include "platform/net/THTTPSettings.h"
+#include "platform/net/THTTPSignInGate.h"
 #include "platform/rtl/TLog.h"
 
 #include <boost/asio/post.hpp>
@@ -163,6 +164,28 @@ void THTTPSession::OnHeader(beast::error_code ec, std::size_t bytes)
     FVersion = request.version();
     FKeepAlive = request.keep_alive();
     FHeadFields = FParser->chunked() ? FieldBytes(request) : 0;
+    FUser.clear();
+    if (!FSettings.SignIn)
+        return OnAdmitted();
+    FSettings.SignIn->Admit(request, FRemoteAddress, FLoop,
+        [self = shared_from_this()](THTTPSignInGate::TAdmission admission) { self->Admitted(std::move(admission)); });
+}
+
+// Signed in, or refused with the gate's answer: the body is left unread, so the connection ends.
+void THTTPSession::Admitted(THTTPSignInGate::TAdmission admission)
+{
+    if (admission.refusal) {
+        FKeepAlive = false;
+        Prepare(std::move(*admission.refusal));
+        return Write();
+    }
+    FUser = std::move(admission.user);
+    OnAdmitted();
+}
+
+void THTTPSession::OnAdmitted()
+{
+    const auto& request = FParser->get();
     if (FParser->is_done())
         return Dispatch();
     // Read as chunked, the body would be taken for what it is not: the connection would be out of step.

@@ -2,6 +2,7 @@
 
 #include "platform/net/THTTPCall.h"
 #include "platform/net/THTTPMessages.h"
+#include "platform/net/THTTPSignInGate.h"
 #include "platform/net/THTTPStream.h"
 
 #include <atomic>
@@ -32,6 +33,8 @@ struct THTTPSettings;
 //   server's byte budget (503), the read buffer by the two; each refusal is answered, not dropped;
 // - a transfer coding other than plain chunked is refused with 501 before the body is read;
 // - "Expect: 100-continue" gets "100 Continue" before the body is read, or the refusal at once;
+// - on a server with a sign-in, a request is let in or refused (THTTPSignInGate) once its head is
+//   read, before its body and before "100 Continue";
 // - every 4xx but 404 ends the connection; so does a server that stops: a connection waiting for a
 //   request closes at once, one with a request under way is answered with Connection: close;
 // - every read and write has the read timeout; while a handler works there is none;
@@ -61,6 +64,7 @@ public:
     // THTTPCall's side.
     THTTPRequest& Request() { return FParser->get(); }
     const std::string& RemoteAddress() const { return FRemoteAddress; }
+    const std::string& User() const { return FUser; }
     unsigned short LocalPort() const { return FLocalPort; }
     bool Pipelined();
     static void Answer(
@@ -76,6 +80,8 @@ private:
     bool NothingOfARequest();
     void DoRead();
     void OnHeader(boost::beast::error_code ec, std::size_t bytes);
+    void Admitted(THTTPSignInGate::TAdmission admission);
+    void OnAdmitted();
     void ReadBody();
     void OnRead(boost::beast::error_code ec, std::size_t bytes);
     void OnChunkHeader(std::uint64_t size, std::string_view extensions, boost::beast::error_code& ec);
@@ -116,6 +122,7 @@ private:
     std::uint64_t FHeld { 0 }; // taken from the byte budget for the request in hand
     std::string FMethod, FTarget; // of the request in hand, for the logs; no method: none was read
     std::string FRemoteAddress;
+    std::string FUser; // who signed in for the request in hand; empty on a server that asks nobody
     unsigned short FLocalPort { 0 };
     boost::asio::steady_timer FLinger;
     char FSink[4096];

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@ namespace net {
 
 class TAccessLog;
 class THTTPBudget;
+class THTTPSignInGate;
 class TTLSPolicy;
 
 // What one HTTP server sets for its connections (THTTPSession); fixed once it serves.
@@ -30,6 +32,9 @@ struct THTTPSettings {
     THTTPBudget* Budget { nullptr }; // large bodies and answers take their bytes from it
     // HTTPS when set: each connection takes the policy's context current when it is accepted.
     const TTLSPolicy* TLS { nullptr };
+    // Who may send requests: null lets everyone in; with it, a request must sign in before it
+    // reaches its route. The server stops its threads when it stops.
+    std::shared_ptr<THTTPSignInGate> SignIn;
     // The answer to a request the session itself refuses (a bad request, a limit); each server words
     // it as it words its errors. Set before it serves.
     std::function<THTTPResponse(unsigned status, std::string_view message)> ErrorAnswer;
