@@ -131,13 +131,18 @@ void TDSHTTPWebDispatcher::DispatchTunnel(webapp::TWebRequest& request, webapp::
     struct TFields {
         std::string method, path;
         std::optional<std::string> sequence, origin;
+        // The host signed the request in: a session belongs to the user who opened it.
+        std::string user, address;
     };
     auto fields = std::make_shared<TFields>(
         TFields { request.Method(), request.RawPathInfo().substr(remoting::TDSTunnel::Path.size()),
-            request.ServerVariable("HTTP_REMOTING_SEQUENCE"), request.ServerVariable("HTTP_ORIGIN") });
+            request.ServerVariable("HTTP_REMOTING_SEQUENCE"), request.ServerVariable("HTTP_ORIGIN"),
+            request.ServerVariable("AUTH_USER").value_or(""), request.ServerVariable("REMOTE_ADDR").value_or("") });
     remoting::TDSTunnel::TRequest step;
     step.method = fields->method;
     step.path = fields->path;
+    step.user = fields->user;
+    step.address = fields->address;
     if (fields->sequence)
         step.sequence = *fields->sequence;
     if (fields->origin)

@@ -2,9 +2,11 @@
 
 #include "platform/net/TAllocatorPolicy.h"
 #include "platform/net/TDescriptorLimit.h"
+#include "platform/net/TSignInBinding.h"
 #include "platform/remoting/TDSOriginPolicy.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TLog.h"
+#include "platform/signin/TSignIn.h"
 #include "wordserver/EscapeKey.h"
 #include "wordserver/TRawTerminal.h"
 #include "wordserver/TServerSignals.h"
@@ -62,6 +64,9 @@ void OnHangUp(const TServerSettings& settings)
         rtl::TLog::Write(
             TPriority::Error, "wordserver: cannot open the access log again; it goes on in the old one");
     rtl::TLog::Write("wordserver: SIGHUP: log files opened again");
+    // A users file that cannot be used now leaves the old users in, and the sign-in says why.
+    if (settings.signIn && !settings.signIn->Reload())
+        rtl::TLog::Write("wordserver: SIGHUP: users file read again");
     if (!settings.tls)
         return;
     if (auto failure = settings.tls->Reload())
@@ -146,8 +151,8 @@ std::optional<cmdline::TCommandLineExit> ParseArguments(
         "port 8080 on all IPv4 interfaces, without authentication, until Escape is pressed.");
     line.Port("tcp-port", "the TCP port (211; 0 takes a free one)", options.ports.tcp);
     line.Port("http-port", "the HTTP port (8080; 0 takes a free one)", options.ports.http);
-    line.Address(
-        "bind", "the address both listeners bind (0.0.0.0; :: for IPv6 as well)", options.bindAddress);
+    std::string bindGiven;
+    line.Address("bind", "the address both listeners bind (0.0.0.0; :: for IPv6 as well)", bindGiven);
     line.Flag("no-console", "serve until SIGINT or SIGTERM, without the terminal, logging to stderr",
         options.noConsole);
     line.Flag("log", "log to stderr in console mode too", options.log);
@@ -178,14 +183,34 @@ std::optional<cmdline::TCommandLineExit> ParseArguments(
     line.Text("tls-cert", "FILE", "serve TLS on both ports with this certificate (PEM, with its chain)",
         options.tlsCert);
     line.Text("tls-key", "FILE", "the certificate's private key (PEM); read again on SIGHUP", options.tlsKey);
+    line.Text("users", "FILE",
+        "let in only the users of FILE (name:hash lines, yescrypt or SHA-512 crypt hashes); read again "
+        "on SIGHUP. Without TLS the server listens on loopback only",
+        options.users);
     if (auto exit = line.Parse(argc, argv))
         return exit;
+    if (!bindGiven.empty())
+        options.bindAddress = bindGiven;
+    const auto refuse = [](const std::string& why) {
+        return cmdline::TCommandLineExit { cmdline::TCommandLine::UsageError, "wordserver: " + why + '\n' };
+    };
     try {
         options.tls = net::TTLSPolicy::FromFiles(options.tlsCert, options.tlsKey);
     } catch (const net::ETLSSetup& e) {
-        return cmdline::TCommandLineExit { cmdline::TCommandLine::UsageError,
-            std::string("wordserver: ") + e.what() + '\n' };
+        return refuse(e.what());
     }
+    if (options.users.empty())
+        return std::nullopt;
+    try {
+        options.signIn = std::make_shared<signin::TSignIn>(options.users);
+    } catch (const signin::EUsersFileError& e) {
+        return refuse(e.Message());
+    }
+    auto binding = net::TSignInBinding::For(options.bindAddress, !bindGiven.empty(), options.tls != nullptr);
+    if (!binding.refusal.empty())
+        return refuse(binding.refusal);
+    options.bindAddress = binding.address;
+    options.bindNote = binding.note;
     return std::nullopt;
 }
 
@@ -205,7 +230,7 @@ void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
     TServerSettings settings { options.ports, options.bindAddress,
         options.accessLog.empty() ? nullptr : std::make_shared<net::TAccessLog>(options.accessLog),
         remoting::TDSOriginPolicy::ParseList(options.allowOrigins), options.serverNames,
-        std::min(options.maxConnections, RoomForConnections(descriptors)), options.tls };
+        std::min(options.maxConnections, RoomForConnections(descriptors)), options.tls, options.signIn };
     auto container = std::make_unique<TServerContainer3>(settings);
     auto& server = container->DSServer1;
     struct TStopGuard {
@@ -230,6 +255,10 @@ void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
         rtl::TLog::Write("wordserver: started in the background: serving without the terminal until SIGINT "
                          "or SIGTERM, as with --no-console");
     LogLoweredLimit(descriptors, options.maxConnections);
+    if (!options.bindNote.empty())
+        rtl::TLog::Write(rtl::TLog::TPriority::Warning, "wordserver: " + options.bindNote);
+    if (options.signIn)
+        rtl::TLog::Write("wordserver: every transport asks for a user name and password (" + options.users + ")");
     if (options.noConsole || options.background)
         return WaitForStop(signals, settings);
     out << "Press ESC to stop the server" << std::endl;

@@ -23,12 +23,16 @@ struct TConsoleOptions {
     std::size_t maxConnections { 100000 }; // TCP and WebSocket together
     std::string tlsCert, tlsKey; // PEM files; both or neither
     std::shared_ptr<net::TTLSPolicy> tls; // read from them by ParseArguments
+    std::string users; // the users file: every transport signs in
+    std::shared_ptr<signin::TSignIn> signIn; // read from it by ParseArguments
+    std::string bindNote; // why the bind address is not the one asked for
 };
 
 // --tcp-port N, --http-port N, --bind ADDRESS, --no-console, --log, --access-log FILE, --log-file FILE,
 // --allow-origin ORIGINS, --server-name NAMES (repeatable), --max-connections N, --tls-cert FILE,
-// --tls-key FILE, --help, --version. Fills the options, or says how the program ends instead (usage,
-// version, refusal; a certificate or key that cannot be used is refused with exit code 2).
+// --tls-key FILE, --users FILE, --help, --version. Fills the options, or says how the program ends
+// instead (usage, version, refusal; a certificate, key or users file that cannot be used is refused
+// with exit code 2, and so is --users without TLS on an address that is not loopback).
 std::optional<cmdline::TCommandLineExit> ParseArguments(
     int argc, const char* const* argv, TConsoleOptions& options);
 
@@ -40,8 +44,8 @@ bool InBackground(int terminal);
 // Escape on the terminal (or for SIGINT / SIGTERM), then stops the server. The server is stopped
 // and the container freed however the wait ends; errors go on to the caller. In service mode
 // (noConsole, or background) it serves without the terminal until a stop signal
-// and logs its start and stop. SIGHUP opens the log files again and reads the TLS pair again, in
-// either mode.
+// and logs its start and stop. SIGHUP opens the log files again and reads the TLS pair and the users
+// file again, in either mode.
 void RunConsoleServer(const TConsoleOptions& options, std::ostream& out);
 
 } // namespace wordserver

@@ -15,6 +15,7 @@ TServerContainer3::TServerContainer3(const TServerSettings& settings)
     DSServer1.AutoStart = true;
     DSServer1.HideDSAdmin = false;
     DSServer1.MaxConnections = settings.maxConnections;
+    DSServer1.SignIn = settings.signIn;
 
     DSTCPServerTransport1.Port = settings.ports.tcp;
     DSTCPServerTransport1.BindAddress = settings.bindAddress;

@@ -33,6 +33,8 @@ struct TServerSettings {
     std::size_t maxConnections { 100000 }; // over TCP and WebSocket together
     // TLS on both ports when set: the frames inside TLS on the TCP port, HTTPS on the HTTP port.
     std::shared_ptr<net::TTLSPolicy> tls {};
+    // Every transport signs in against its users when set.
+    std::shared_ptr<signin::TSignIn> signIn {};
 };
 
 // The server container of the console server: the remoting server with its TCP transport, the

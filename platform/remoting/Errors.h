@@ -19,6 +19,11 @@ RTL_DECLARE_EXCEPTION(EServerBusy, rtl::Exception);
 // A TLS connection that could not be made: the server's certificate was refused (and why), or the
 // handshake failed.
 RTL_DECLARE_EXCEPTION(ETLSError, rtl::Exception);
+// Sign-in on a server with a users file: a wrong name or password, an address that must wait after
+// too many failures, a request before the connection signed in.
+RTL_DECLARE_EXCEPTION(ESignInFailed, rtl::Exception);
+RTL_DECLARE_EXCEPTION(ESignInThrottled, rtl::Exception);
+RTL_DECLARE_EXCEPTION(ESignInRequired, rtl::Exception);
 // A socket that cannot be opened, bound or listened on.
 RTL_DECLARE_EXCEPTION(ESocketError, rtl::EOSError);
 

@@ -95,6 +95,16 @@ TCallMessage ParseCall(std::string_view body)
     return call;
 }
 
+TSignInMessage ParseSignIn(std::string_view body)
+{
+    TBodyReader reader(body);
+    TSignInMessage signIn;
+    signIn.name = reader.ShortString();
+    signIn.password = reader.ShortString();
+    reader.ExpectEnd();
+    return signIn;
+}
+
 TValue ParseResult(std::string_view body)
 {
     TBodyReader reader(body);

@@ -60,6 +60,16 @@ public:
     // connection costs next to nothing.
     virtual void ReleaseIdle() noexcept { FDecoder.Release(); }
 
+    // Who is at the other end as the transport knows it: the address, and the user the transport
+    // signed in (HTTP Basic on the WebSocket handshake or the tunnel's requests; empty on a server
+    // that asks nobody); no user when the connection signs in with a frame of its own (TCP).
+    struct TPeer {
+        std::string address;
+        std::optional<std::string> user;
+    };
+    void SetPeer(TPeer peer) { FPeer = std::move(peer); }
+    const TPeer& Peer() const { return FPeer; }
+
     // What arrived and was not yet taken as a frame (see TDSFrameDecoder::Pending).
     std::string_view Pending() const { return FDecoder.Pending(); }
 
@@ -102,6 +112,7 @@ protected:
 
 private:
     TDSByteBudget* FBudget { nullptr };
+    TPeer FPeer;
     std::size_t FHeld { 0 }; // taken from the budget for the call in hand
     bool FCounted { false }; // the frame being read is counted in FHeld
 };

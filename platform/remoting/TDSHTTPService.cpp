@@ -5,6 +5,7 @@
 #include "platform/net/THTTPPolicy.h"
 #include "platform/net/THTTPRoutes.h"
 #include "platform/net/THTTPServer.h"
+#include "platform/net/THTTPSignInGate.h"
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/Protocol.h"
 #include "platform/remoting/TDSErrorReply.h"
@@ -177,11 +178,15 @@ void TDSHTTPService::Upgrade(net::THTTPCall call) const
         return call.Answer(MakeResponse(TDSErrorReply::Response(503, FWebSockets->BusyMessage())));
 
     auto request = std::move(req);
+    TDSChannel::TPeer peer;
+    peer.address = call.RemoteAddress();
+    peer.user = call.User();
     const auto detached = call.Detach();
     if (!detached)
         return;
     try {
-        FWebSockets->Serve(detached->descriptor, detached->v6, std::move(detached->tls), std::move(request));
+        FWebSockets->Serve(
+            detached->descriptor, detached->v6, std::move(detached->tls), std::move(request), std::move(peer));
     } catch (const std::exception& e) {
         rtl::TLog::Write(std::string("ws: connection dropped: ") + e.what());
     }
@@ -197,6 +202,8 @@ void TDSHTTPService::Tunnel(net::THTTPCall call) const
     request.path = net::THTTPRoutes::PathOf(std::string_view(req.target())).substr(TDSTunnel::Path.size());
     request.sequence = FieldOf(req, "Remoting-Sequence");
     request.origin = FieldOf(req, "Origin");
+    request.user = call.User();
+    request.address = call.RemoteAddress();
     request.body = std::move(req.body());
     auto held = std::make_shared<net::THTTPCall>(std::move(call));
     FTunnel->Handle(std::move(request), [held = std::move(held)](TDSTunnelAnswer answer) {
@@ -239,6 +246,8 @@ void TDSHTTPService::Start()
     settings.AccessLog = AccessLog.get();
     settings.TLS = TLS;
     settings.Budget = budget.get();
+    if (FServer.SignIn)
+        settings.SignIn = std::make_shared<net::THTTPSignInGate>(FServer.SignIn);
     settings.ErrorAnswer = [](unsigned status, std::string_view message) {
         return MakeResponse(TDSErrorReply::Response(status, message));
     };

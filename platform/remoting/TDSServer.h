@@ -5,12 +5,21 @@
 #include "platform/remoting/TDSSession.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+namespace remoting {
+
+} // namespace remoting
+
+namespace signin {
+class TSignIn;
+}
 
 namespace remoting {
 
@@ -45,6 +54,9 @@ public:
     // Calls in progress on all connections at once: beyond it, a request is answered EServerBusy
     // and its connection kept.
     std::size_t MaxCalls { 4096 };
+    // Who may call: null lets everyone in; with it, every transport signs a connection in before
+    // its first call (a SignIn frame over TCP, HTTP Basic on the others). Set before Start.
+    std::shared_ptr<signin::TSignIn> SignIn;
 
     // The connections of every transport, counted against MaxConnections.
     std::size_t ConnectionCount() const { return FConnections; }

@@ -5,6 +5,7 @@
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSServerCallback.h"
 #include "platform/remoting/TDSWireValues.h"
+#include "platform/signin/TSignIn.h"
 
 namespace remoting {
 
@@ -14,6 +15,7 @@ using protocol::TValueKind;
 TDSSessionRunner::TDSSessionRunner(TDSServer& server, std::unique_ptr<TDSChannel> channel)
     : FServer(server)
     , FChannel(std::move(channel))
+    , FUser(FChannel->Peer().user)
 {
     FChannel->SetBudget(&server.Budget());
 }
@@ -72,9 +74,13 @@ std::string TDSSessionRunner::Serve(const protocol::TFrame& frame)
             + " calls at once; try again later");
     switch (frame.kind) {
     case TFrameKind::Prepare:
+        RequireSignIn();
         return Prepare(frame.body);
     case TFrameKind::Call:
+        RequireSignIn();
         return Call(frame.body);
+    case TFrameKind::SignIn:
+        return SignIn(frame.body);
     default:
         FChannel->MarkBroken();
         throw EProtocolError(
@@ -114,6 +120,34 @@ std::string TDSSessionRunner::Call(std::string_view body)
     auto result = FServer.Invoke(FSession, ref, args);
     args.clear();
     return TDSWireValues::ResultFrame(std::move(result));
+}
+
+// The connection is kept whatever the answer, so that a client told no may try again, as the
+// throttle lets it.
+std::string TDSSessionRunner::SignIn(std::string_view body)
+{
+    const auto message = protocol::ParseSignIn(body);
+    if (FServer.SignIn) {
+        if (FUser)
+            throw EProtocolError("Already signed in");
+        // On the call thread: the crypt holds this connection's call, no event loop.
+        const auto verdict = FServer.SignIn->Check(message.name, message.password, FChannel->Peer().address);
+        using TKind = signin::TVerdict::TKind;
+        if (verdict.kind == TKind::Throttled)
+            throw ESignInThrottled("Too many failed sign-ins from this address; try again in "
+                + std::to_string(verdict.wait.count()) + " s");
+        if (verdict.kind != TKind::Accepted)
+            throw ESignInFailed("Wrong user name or password");
+        FUser = verdict.user;
+    }
+    FChannel->ReleaseFrames();
+    return TDSWireValues::ResultFrame(TDSValue {});
+}
+
+void TDSSessionRunner::RequireSignIn() const
+{
+    if (FServer.SignIn && !FUser)
+        throw ESignInRequired("This server asks for a user name and password: sign in first");
 }
 
 void TDSSessionRunner::Reply(const TDSErrorReply& reply) noexcept

@@ -4,6 +4,8 @@
 #include "platform/remoting/TDSSession.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace remoting {
 
@@ -40,11 +42,15 @@ private:
     std::string Serve(const protocol::TFrame& frame);
     std::string Prepare(std::string_view text);
     std::string Call(std::string_view body);
+    std::string SignIn(std::string_view body);
+    void RequireSignIn() const;
     void Reply(const TDSErrorReply& reply) noexcept;
 
     TDSServer& FServer;
     std::unique_ptr<TDSChannel> FChannel;
     TDSSession FSession;
+    // Who signed in: set from the start when the transport signed the connection in itself.
+    std::optional<std::string> FUser;
     bool FLost { false }; // the peer is gone: no error frame of ours waits to be read
 };
 

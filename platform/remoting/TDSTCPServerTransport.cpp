@@ -150,6 +150,10 @@ void TDSTCPServerTransport::OnAccept(const boost::system::error_code& ec, tcp::s
     }
     try {
         const auto chunk = static_cast<std::size_t>(std::max(1, BufferKBSize)) * 1024;
+        boost::system::error_code peerError;
+        // Signed in by its SignIn frame, if the server asks; the address counts its failures.
+        TDSChannel::TPeer peer;
+        peer.address = socket.remote_endpoint(peerError).address().to_string();
         if (FSessions.Full()) {
             EServerBusy busy(FSessions.BusyMessage());
             rtl::TLog::Write("tcp: connection refused: " + busy.Message());
@@ -162,10 +166,12 @@ void TDSTCPServerTransport::OnAccept(const boost::system::error_code& ec, tcp::s
             auto channel = std::make_unique<TDSTLSChannel>(
                 std::move(socket), TLS->Context(net::TTLSPolicy::TPort::Frames), chunk);
             channel->SetTimeouts(IdleTimeout, ReadTimeout);
+            channel->SetPeer(std::move(peer));
             FSessions.Serve(std::move(channel));
         } else {
             auto channel = std::make_unique<TDSFrameChannel>(std::move(socket), chunk);
             channel->SetTimeouts(IdleTimeout, ReadTimeout);
+            channel->SetPeer(std::move(peer));
             FSessions.Serve(std::move(channel));
         }
     } catch (const std::exception& e) {

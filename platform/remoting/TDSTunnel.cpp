@@ -221,11 +221,11 @@ void TDSTunnel::Handle(TRequest request, TDSTunnelResponder responder)
         if (request.path.empty()) {
             if (request.method != "POST")
                 return responder(NotAllowed("A tunnel session is opened with POST", "POST"));
-            return responder(Open());
+            return responder(Open(request.user, request.address));
         }
         if (request.method != "POST" && request.method != "DELETE")
             return responder(NotAllowed("A tunnel session takes POST and DELETE", "POST, DELETE"));
-        auto session = request.path.starts_with('/') ? Find(request.path.substr(1)) : nullptr;
+        auto session = request.path.starts_with('/') ? Find(request.path.substr(1), request.user) : nullptr;
         if (!session)
             return responder(TDSTunnelAnswer::Error(404, NoSuchSession));
         if (request.method == "DELETE") {
@@ -242,7 +242,7 @@ void TDSTunnel::Handle(TRequest request, TDSTunnelResponder responder)
     }
 }
 
-TDSTunnelAnswer TDSTunnel::Open()
+TDSTunnelAnswer TDSTunnel::Open(std::string_view user, std::string_view address)
 {
     std::shared_ptr<TDSTunnelSession> session;
     TId id;
@@ -258,17 +258,22 @@ TDSTunnelAnswer TDSTunnel::Open()
             id = RandomId();
         while (FSessions.contains(KeyOf(id)));
         session = std::make_shared<TDSTunnelSession>(SecretOf(id), PollTimeout, FServer.Budget());
+        session->SetOwner(std::string(user));
         const auto key = KeyOf(id);
         session->OnClose([this, key, raw = session.get()] { Forget(key, raw); });
         FSessions.emplace(key, session);
     }
     auto channel = std::make_unique<TDSTunnelChannel>(session);
     channel->SetTimeouts(IdleTimeout, ReadTimeout);
+    TDSChannel::TPeer peer;
+    peer.address = address;
+    peer.user = std::string(user);
+    channel->SetPeer(std::move(peer));
     FSupervisor->Serve(std::move(channel));
     return { 201, "application/json", "{\"session\":\"" + Hex(id) + "\"}", std::nullopt, {} };
 }
 
-std::shared_ptr<TDSTunnelSession> TDSTunnel::Find(std::string_view text) const
+std::shared_ptr<TDSTunnelSession> TDSTunnel::Find(std::string_view text, std::string_view user) const
 {
     const auto id = ParseId(text);
     if (!id)
@@ -282,7 +287,7 @@ std::shared_ptr<TDSTunnelSession> TDSTunnel::Find(std::string_view text) const
         session = found->second;
     }
     // An ended session stays in the map until its runner has let it go; it is gone all the same.
-    return session->Matches(SecretOf(*id)) && !session->Ended() ? session : nullptr;
+    return session->Matches(SecretOf(*id)) && session->OwnedBy(user) && !session->Ended() ? session : nullptr;
 }
 
 void TDSTunnel::Forget(TKey key, const TDSTunnelSession* session)

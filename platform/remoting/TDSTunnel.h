@@ -44,8 +44,12 @@ public:
     struct TRequest {
         std::string_view method; // "POST", "DELETE", ...
         std::string_view path; // what follows Path: "" to open, "/<id>" for a session
+        std::string_view address; // the client's, as the host saw it
         std::optional<std::string_view> sequence; // the Remoting-Sequence field, if present
         std::optional<std::string_view> origin; // the Origin field, if present
+        // Who the host signed in for the request (empty on a server that asks nobody): a session
+        // belongs to the user who opened it, and to another it does not exist.
+        std::string_view user;
         std::string body;
     };
 
@@ -75,8 +79,8 @@ public:
 private:
     using TKey = std::uint64_t;
 
-    TDSTunnelAnswer Open();
-    std::shared_ptr<TDSTunnelSession> Find(std::string_view id) const;
+    TDSTunnelAnswer Open(std::string_view user, std::string_view address);
+    std::shared_ptr<TDSTunnelSession> Find(std::string_view id, std::string_view user) const;
     void Forget(TKey key, const TDSTunnelSession* session);
     std::chrono::milliseconds SweepInterval() const;
     void Sweep();

@@ -39,6 +39,9 @@ public:
 
     // Whether the secret is this session's, in a time that does not depend on where they differ.
     bool Matches(const TSecret& secret) const noexcept;
+    // The user who opened it; set before the session is shared, read only from then on.
+    void SetOwner(std::string user) { FOwner = std::move(user); }
+    bool OwnedBy(std::string_view user) const noexcept { return FOwner == user; }
 
     // A step: the number of its Remoting-Sequence (none if missing or malformed) and its body. A new
     // number hands the frame to the runner; the last number again is answered with the frame kept for
@@ -78,6 +81,7 @@ private:
     void Wake(const boost::system::error_code& ec);
 
     const TSecret FSecret;
+    std::string FOwner;
     const std::chrono::milliseconds FPollTimeout;
     mutable std::mutex FLock;
     std::condition_variable FArrived;

@@ -15,7 +15,7 @@ TDSWebSocketConnections::TDSWebSocketConnections(TDSServer& server)
 }
 
 void TDSWebSocketConnections::Serve(
-    int descriptor, bool v6, std::shared_ptr<ssl_st> tls, TDSWebSocketChannel::TRequest request)
+    int descriptor, bool v6, std::shared_ptr<ssl_st> tls, TDSWebSocketChannel::TRequest request, TDSChannel::TPeer peer)
 {
     tcp::socket socket(FSessions.Context());
     boost::system::error_code ec;
@@ -26,6 +26,7 @@ void TDSWebSocketConnections::Serve(
     }
     auto channel = std::make_unique<TDSWebSocketChannel>(std::move(socket), std::move(tls));
     channel->SetTimeouts(IdleTimeout, ReadTimeout);
+    channel->SetPeer(std::move(peer));
     auto* raw = channel.get();
     FSessions.Serve(std::move(channel), [raw, request = std::move(request)] {
         try {

@@ -22,7 +22,9 @@ public:
 
     // Takes the descriptor of a connection whose upgrade request has been read and checked: a
     // call thread answers the request, and the connection is served until it ends.
-    void Serve(int descriptor, bool v6, std::shared_ptr<ssl_st> tls, TDSWebSocketChannel::TRequest request);
+    // `peer`: the handshake's address and the user it signed in as.
+    void Serve(int descriptor, bool v6, std::shared_ptr<ssl_st> tls, TDSWebSocketChannel::TRequest request,
+        TDSChannel::TPeer peer);
     std::size_t Count() const { return FSessions.Count(); }
     // True when the server serves its limit of connections (TCP and WebSocket together), and what
     // a handshake turned away is told.

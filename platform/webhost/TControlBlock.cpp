@@ -127,6 +127,11 @@ std::optional<std::string_view> TControlBlock::Variable(std::string_view name, s
     }
     if (name == "REMOTE_ADDR")
         return FConnection.RemoteAddress;
+    // The host signed the request in (HTTP Basic); the extension only learns who.
+    if (name == "AUTH_USER" || name == "REMOTE_USER")
+        return FConnection.User;
+    if (name == "AUTH_TYPE")
+        return FConnection.User.empty() ? std::string_view() : std::string_view("Basic");
     if (name == "SERVER_SOFTWARE")
         return "webhost";
     if (name == "ALL_HTTP")

@@ -27,6 +27,7 @@ public:
     struct TConnection {
         std::string RemoteAddress;
         unsigned short LocalPort = 0;
+        std::string User; // who signed in for the request; empty when the host asks nobody
     };
 
     // At most this much of the body is handed over in lpbData; ReadClient gives the rest.

@@ -1,6 +1,8 @@
 #include "platform/webhost/TWebHost.h"
 
+#include "platform/net/THTTPSignInGate.h"
 #include "platform/rtl/TLog.h"
+#include "platform/signin/TSignIn.h"
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/system/system_error.hpp>
@@ -27,9 +29,10 @@ net::THTTPResponse Refusal(unsigned status, std::string_view message)
 
 TWebHost::TWebHost(const std::string& extensionPath, const std::string& address, unsigned short port,
     std::shared_ptr<net::TAccessLog> accessLog, std::size_t maxConnections,
-    std::shared_ptr<net::TTLSPolicy> tls)
+    std::shared_ptr<net::TTLSPolicy> tls, std::shared_ptr<signin::TSignIn> signIn)
     : FAccessLog(std::move(accessLog))
     , FTLS(std::move(tls))
+    , FSignIn(std::move(signIn))
     , FExtension(std::make_unique<TExtension>(extensionPath))
     , FLoops(IoThreadCount, "webhost: event loop")
     , FMemory(FLoops[0])
@@ -43,6 +46,8 @@ TWebHost::TWebHost(const std::string& extensionPath, const std::string& address,
     settings.AccessLog = FAccessLog.get();
     settings.TLS = FTLS.get();
     settings.ErrorAnswer = Refusal;
+    if (FSignIn)
+        settings.SignIn = std::make_shared<net::THTTPSignInGate>(FSignIn);
     net::THTTPRoutes routes;
     routes.Fallback([this](net::THTTPCall call) { Call(std::move(call)); });
     FServer = std::make_unique<net::THTTPServer>(FLoops, std::move(settings), std::move(routes));
@@ -63,7 +68,10 @@ void TWebHost::Call(net::THTTPCall call)
 {
     auto request = std::move(call.Request());
     const bool large = request.body().size() >= TMemoryTrim::LargeSize;
-    const TControlBlock::TConnection connection { call.RemoteAddress(), call.LocalPort() };
+    TControlBlock::TConnection connection;
+    connection.RemoteAddress = call.RemoteAddress();
+    connection.LocalPort = call.LocalPort();
+    connection.User = call.User();
     // The completion is a std::function, which is copied: the call goes in a box of its own, which
     // answering leaves empty, so that the control block, wherever it ends, holds no connection.
     auto box = std::make_shared<net::THTTPCall>(std::move(call));
@@ -113,6 +121,9 @@ void TWebHost::OnHangUp()
         rtl::TLog::Write(
             TPriority::Error, "webhost: cannot open the access log again; it goes on in the old one");
     rtl::TLog::Write("webhost: SIGHUP: log files opened again");
+    // A users file that cannot be used now leaves the old users in, and the sign-in says why.
+    if (FSignIn && !FSignIn->Reload())
+        rtl::TLog::Write("webhost: SIGHUP: users file read again");
     if (!FTLS)
         return;
     if (auto failure = FTLS->Reload())

@@ -14,6 +14,10 @@
 #include <memory>
 #include <string>
 
+namespace signin {
+class TSignIn;
+}
+
 namespace webhost {
 
 // The web server: loads one extension and routes every request on its port to it, on the HTTP
@@ -38,10 +42,12 @@ public:
 
     // Loads the extension (GetExtensionVersion) and opens the port on the given address (numeric,
     // IPv4 or IPv6); port 0 takes any free one. Throws if either fails. With an access log, every
-    // answer is written to it; with a TLS policy, it serves HTTPS.
+    // answer is written to it; with a TLS policy, it serves HTTPS; with a sign-in, every request signs
+    // in first (HTTP Basic), and the extension learns who through AUTH_USER and REMOTE_USER.
     TWebHost(const std::string& extensionPath, const std::string& address, unsigned short port,
         std::shared_ptr<net::TAccessLog> accessLog = nullptr,
-        std::size_t maxConnections = DefaultMaxConnections, std::shared_ptr<net::TTLSPolicy> tls = nullptr);
+        std::size_t maxConnections = DefaultMaxConnections, std::shared_ptr<net::TTLSPolicy> tls = nullptr,
+        std::shared_ptr<signin::TSignIn> signIn = nullptr);
     ~TWebHost();
 
     unsigned short Port() const { return FServer->Port(); }
@@ -63,6 +69,7 @@ private:
 
     std::shared_ptr<net::TAccessLog> FAccessLog;
     std::shared_ptr<net::TTLSPolicy> FTLS; // outlives the server, whose connections use it
+    std::shared_ptr<signin::TSignIn> FSignIn; // null: everyone may come in
     std::unique_ptr<TExtension> FExtension;
     // Made once the loops are, and freed after them: what is still queued on them refers to it.
     std::unique_ptr<net::THTTPServer> FServer;

@@ -4,8 +4,10 @@
 #include "platform/cmdline/TCommandLine.h"
 #include "platform/net/TAllocatorPolicy.h"
 #include "platform/net/TDescriptorLimit.h"
+#include "platform/net/TSignInBinding.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TLog.h"
+#include "platform/signin/TSignIn.h"
 #include "platform/webhost/TWebHost.h"
 
 #include <boost/system/system_error.hpp>
@@ -24,6 +26,7 @@ struct TArguments {
     std::string AccessLog;
     std::size_t MaxConnections = webhost::TWebHost::DefaultMaxConnections;
     std::string TLSCert, TLSKey;
+    std::string Users;
 };
 
 // The extension's folder relative to the program's, as installed and as in the build tree; the
@@ -71,7 +74,7 @@ int main(int argc, char** argv)
     cmdline::TCommandLine line("webhost", "[options] [<extension.so>]",
         "A web server that loads one extension and hands it every request; without an extension, the\n"
         "Orvanel.so installed with it. It logs to stderr and serves until SIGINT or SIGTERM; SIGHUP opens\n"
-        "the log files again.");
+        "the log files again, and the TLS pair and the users file where given.");
     line.Port("port", "the port (8081; 0 takes a free one)", arguments.Port);
     line.Address("bind", "the address to listen on (127.0.0.1; ::1 or :: for IPv6)", arguments.Address);
     line.Text("access-log", "FILE", "log every request to FILE (- for stdout)", arguments.AccessLog);
@@ -83,13 +86,29 @@ int main(int argc, char** argv)
         "tls-cert", "FILE", "serve HTTPS with this certificate (PEM, with its chain)", arguments.TLSCert);
     line.Text(
         "tls-key", "FILE", "the certificate's private key (PEM); read again on SIGHUP", arguments.TLSKey);
+    line.Text("users", "FILE",
+        "let in only the users of FILE (name:hash lines, yescrypt or SHA-512 crypt hashes); read again "
+        "on SIGHUP. Without TLS only a loopback address may be bound",
+        arguments.Users);
     line.Positional("extension", arguments.Extension);
     line.ParseOrExit(argc, argv);
     std::shared_ptr<net::TTLSPolicy> tls;
+    std::shared_ptr<signin::TSignIn> signIn;
     try {
         tls = net::TTLSPolicy::FromFiles(arguments.TLSCert, arguments.TLSKey);
+        if (!arguments.Users.empty())
+            signIn = std::make_shared<signin::TSignIn>(arguments.Users);
     } catch (const net::ETLSSetup& e) {
         std::fprintf(stderr, "webhost: %s\n", e.what());
+        return cmdline::TCommandLine::UsageError;
+    } catch (const signin::EUsersFileError& e) {
+        std::fprintf(stderr, "webhost: %s\n", e.Message().c_str());
+        return cmdline::TCommandLine::UsageError;
+    }
+    // The default address is loopback already: any other was asked for.
+    if (const auto binding = net::TSignInBinding::For(arguments.Address, true, tls != nullptr);
+        signIn && !binding.refusal.empty()) {
+        std::fprintf(stderr, "webhost: %s\n", binding.refusal.c_str());
         return cmdline::TCommandLine::UsageError;
     }
     if (arguments.Extension.empty())
@@ -110,11 +129,13 @@ int main(int argc, char** argv)
         auto accessLog
             = arguments.AccessLog.empty() ? nullptr : std::make_shared<net::TAccessLog>(arguments.AccessLog);
         webhost::TWebHost host(
-            arguments.Extension, arguments.Address, arguments.Port, accessLog, arguments.MaxConnections, tls);
+            arguments.Extension, arguments.Address, arguments.Port, accessLog, arguments.MaxConnections, tls, signIn);
         const auto url = Url(arguments.Address, host.Port(), tls != nullptr);
         std::printf("webhost: %s on %s\n", arguments.Extension.c_str(), url.c_str());
         std::fflush(stdout);
         rtl::TLog::Write("webhost: serving " + arguments.Extension + " on " + url);
+        if (signIn)
+            rtl::TLog::Write("webhost: every request asks for a user name and password (" + arguments.Users + ")");
         if (!lowered.empty())
             rtl::TLog::Write(TPriority::Warning, lowered);
         if (!host.Run()) {

@@ -25,7 +25,7 @@ protected:
         request.set(http::field::content_type, "text/plain");
         request.body() = "hello";
         Block = std::make_shared<TControlBlock>(std::move(request),
-            TControlBlock::TConnection { "127.0.0.1", 8080 }, [](TControlBlock::TResponse) {});
+            TControlBlock::TConnection { "127.0.0.1", 8080, {} }, [](TControlBlock::TResponse) {});
     }
     ~ControlBlockTest() override { Block->Returned(HSE_STATUS_SUCCESS); }
 
@@ -66,6 +66,10 @@ TEST_F(ControlBlockTest, ServerVariablesDescribeTheRequest)
         { "SERVER_NAME", "example.org" },
         { "REMOTE_ADDR", "127.0.0.1" },
         { "SERVER_SOFTWARE", "webhost" },
+        // Nobody signed in: there, and empty.
+        { "AUTH_USER", "" },
+        { "REMOTE_USER", "" },
+        { "AUTH_TYPE", "" },
         { "HTTP_HOST", "example.org:8080" },
         { "HTTP_X_TEST", "one, two" },
         { "HTTP_ACCEPT_LANGUAGE", "en" },
@@ -86,6 +90,21 @@ TEST_F(ControlBlockTest, ServerVariablesDescribeTheRequest)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Variable(c.name), c.value) << c.name;
+}
+
+TEST(ControlBlock, TellsTheUserTheHostSignedIn)
+{
+    TControlBlock::TRequest request { http::verb::get, "/", 11 };
+    TControlBlock::TConnection connection { "127.0.0.1", 8080, "ann" };
+    auto block = std::make_shared<TControlBlock>(std::move(request), connection, [](TControlBlock::TResponse) {});
+    auto& ecb = block->Ecb();
+    for (const auto& [name, value] : { std::pair { "AUTH_USER", "ann" }, { "REMOTE_USER", "ann" }, { "AUTH_TYPE", "Basic" } }) {
+        char buffer[32];
+        DWORD size = sizeof buffer;
+        ASSERT_TRUE(ecb.GetServerVariable(ecb.ConnID, name, buffer, &size)) << name;
+        EXPECT_EQ(std::string(buffer), value) << name;
+    }
+    block->Returned(HSE_STATUS_SUCCESS);
 }
 
 TEST_F(ControlBlockTest, ASmallBufferGetsTheSizeItNeeds)
