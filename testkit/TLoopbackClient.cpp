@@ -13,9 +13,14 @@ namespace testkit {
 namespace http = boost::beast::http;
 
 TLoopbackClient::TLoopbackClient(
-    std::uint16_t port, const std::string& address, std::chrono::milliseconds timeout)
+    std::uint16_t port, const std::string& address, std::chrono::milliseconds timeout, const std::string& source)
     : FTimeout(timeout)
 {
+    if (!source.empty()) {
+        const auto from = boost::asio::ip::make_address(source);
+        FSocket.open(from.is_v6() ? boost::asio::ip::tcp::v6() : boost::asio::ip::tcp::v4());
+        FSocket.bind({ from, 0 });
+    }
     FSocket.connect({ boost::asio::ip::make_address(address), port });
     // Read by recv() itself: Asio's blocking reads would wait on past the timeout.
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();

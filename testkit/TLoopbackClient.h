@@ -18,8 +18,9 @@ using TResponse = boost::beast::http::response<boost::beast::http::string_body>;
 // server that fails to answer fails the test instead of hanging it.
 class TLoopbackClient {
 public:
+    // From `source` when given (another loopback address, 127.0.0.2: a client from elsewhere).
     explicit TLoopbackClient(std::uint16_t port, const std::string& address = "127.0.0.1",
-        std::chrono::milliseconds timeout = std::chrono::seconds(5));
+        std::chrono::milliseconds timeout = std::chrono::seconds(5), const std::string& source = {});
 
     // Sends the bytes on a connection of its own and answers all that comes back until the server
     // closes it or a read times out; `closed` says whether the server closed (or reset) it.

@@ -104,7 +104,7 @@ std::optional<protocol::TFrame> TDSFrameDecoder::FrameAt(std::string_view bytes)
         return std::nullopt;
     auto kind = p[protocol::LengthSize];
     if (kind < static_cast<unsigned char>(TFrameKind::Prepare)
-        || kind > static_cast<unsigned char>(TFrameKind::Answer))
+        || kind > static_cast<unsigned char>(TFrameKind::SignIn))
         throw EProtocolError("Unknown frame kind " + std::to_string(kind));
     if (bytes.size() < protocol::LengthSize + length)
         return std::nullopt;

@@ -131,7 +131,7 @@ std::optional<std::string_view> TControlBlock::Variable(std::string_view name, s
     if (name == "AUTH_USER" || name == "REMOTE_USER")
         return FConnection.User;
     if (name == "AUTH_TYPE")
-        return FConnection.User.empty() ? std::string_view() : std::string_view("Basic");
+        return std::string_view(FConnection.User.empty() ? "" : "Basic");
     if (name == "SERVER_SOFTWARE")
         return "webhost";
     if (name == "ALL_HTTP")

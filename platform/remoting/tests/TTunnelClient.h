@@ -47,6 +47,8 @@ public:
             request.set("Remoting-Sequence", *sequence);
         if (origin)
             request.set(boost::beast::http::field::origin, *origin);
+        if (!Authorization.empty())
+            request.set(boost::beast::http::field::authorization, Authorization);
         if (!body.empty() || verb == "POST")
             request.body() = body;
         request.prepare_payload();
@@ -90,6 +92,9 @@ public:
         return *FConnection;
     }
     void Drop() { FConnection.reset(); }
+
+    // Sent with every request when set: "Basic ...".
+    std::string Authorization;
 
     // The frames the tests send.
     static std::string Call(

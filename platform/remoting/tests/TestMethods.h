@@ -26,7 +26,13 @@ public:
 
     std::u16string Reverse(std::u16string_view value) { return { value.rbegin(), value.rend() }; }
     boost::json::object Describe(std::u16string_view value);
-    boost::json::value Echo(const boost::json::value& value) { return value; }
+    // Counts its calls on every instance in Echoes: what a refused request must not have run.
+    boost::json::value Echo(const boost::json::value& value)
+    {
+        ++Echoes;
+        return value;
+    }
+    static inline std::atomic<int> Echoes { 0 };
     std::u16string Fail(std::u16string_view value);
     // Fails with what none of the system's own error classes is: "logic" throws a std::logic_error,
     // "int" throws an int.
