@@ -53,6 +53,14 @@ std::unique_ptr<TWebModule> NewTestModule()
         response.SetContent(request.Method() + "|" + request.PathInfo() + "|" + request.RawPathInfo() + "|"
             + request.Query() + "|" + request.GetFieldByName("X-Test") + "|" + request.Content());
     };
+    TWebActionItem& whoami = module->AddAction();
+    whoami.PathInfo = "/whoami";
+    whoami.OnAction = [](TWebActionItem&, TWebRequest& request, TWebResponse& response, bool&) {
+        response.SetContentType("text/plain");
+        response.SetContent(request.ServerVariable("AUTH_USER").value_or("(none)") + "|"
+            + request.ServerVariable("REMOTE_USER").value_or("(none)") + "|"
+            + request.ServerVariable("AUTH_TYPE").value_or("(none)"));
+    };
     TWebActionItem& slow = module->AddAction();
     slow.PathInfo = "/slow";
     slow.OnAction = [](TWebActionItem&, TWebRequest& request, TWebResponse& response, bool&) {

@@ -4,6 +4,7 @@
 #include "platform/webhost/tests/THostProcess.h"
 #include "testkit/Fetch.h"
 #include "testkit/TTestCertificates.h"
+#include "testkit/TTestUsersFile.h"
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <thread>
 
 using namespace webhost::testing;
@@ -351,4 +353,81 @@ TEST(WebHostTLSTest, ServesHTTPSAndReloadsItsPairOnHangUp)
             certificates.OtherKey() });
     EXPECT_EQ(refused.WaitForExit(), 2);
     EXPECT_THAT(refused.Err(), ::testing::HasSubstr("does not belong to the certificate"));
+}
+
+namespace {
+
+std::string Basic(const std::string& name, const std::string& password)
+{
+    const std::string plain = name + ":" + password;
+    std::string encoded(4 * ((plain.size() + 2) / 3) + 1, '\0');
+    encoded.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+        reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()))));
+    return "Basic " + encoded;
+}
+
+} // namespace
+
+// The host signs in; the extension only learns who, and nobody signed in is empty, not missing.
+TEST(WebHostSignInTest, TheExtensionLearnsTheUserAndSIGHUPReadsTheUsersAgain)
+{
+    using testkit::TTestUsersFile;
+    const auto whoami = [](unsigned short port, const std::string& authorization) {
+        return testkit::Fetch(port, http::verb::get, "/whoami", {}, { { "Authorization", authorization } });
+    };
+    {
+        THostProcess open { WEBHOST_PROGRAM, { TEST_EXTENSION, "--port", "0" } };
+        EXPECT_EQ(testkit::Get(open.Port(), "/whoami").body(), "||");
+        EXPECT_EQ(open.Stop(), 0);
+    }
+    TTestUsersFile users({ { "ann", "ann's pass", TTestUsersFile::TMethod::Yescrypt } });
+    testkit::TChildProcess::TOptions logPiped;
+    logPiped.errors = testkit::TChildProcess::TErrors::Pipe;
+    THostProcess host { WEBHOST_PROGRAM, { TEST_EXTENSION, "--port", "0", "--users", users.Path() }, logPiped };
+    const auto signedIn = whoami(host.Port(), Basic("ann", "ann's pass"));
+    EXPECT_EQ(signedIn.result_int(), 200);
+    EXPECT_EQ(signedIn.body(), "ann|ann|Basic");
+    const auto missing = testkit::Get(host.Port(), "/whoami");
+    EXPECT_EQ(missing.result_int(), 401);
+    EXPECT_EQ(missing[http::field::www_authenticate], "Basic realm=\"Marrowind\", charset=\"UTF-8\"");
+    EXPECT_EQ(whoami(host.Port(), Basic("ann", "wrong")).result_int(), 401);
+
+    users.WriteText("ann:plain-password\n");
+    host.Signal(SIGHUP);
+    EXPECT_TRUE(host.WaitForLog("users file not reloaded, the old users stay")) << host.Errors();
+    EXPECT_EQ(host.Errors().find("plain-password"), std::string::npos) << host.Errors();
+    EXPECT_EQ(whoami(host.Port(), Basic("ann", "ann's pass")).body(), "ann|ann|Basic");
+
+    users.Write({ { "bob", "bob's pass", TTestUsersFile::TMethod::SHA512 } });
+    host.Signal(SIGHUP);
+    EXPECT_TRUE(host.WaitForLog("users file read again")) << host.Errors();
+    EXPECT_EQ(whoami(host.Port(), Basic("bob", "bob's pass")).body(), "bob|bob|Basic");
+    EXPECT_EQ(whoami(host.Port(), Basic("ann", "ann's pass")).result_int(), 401);
+    EXPECT_EQ(host.Stop(), 0);
+}
+
+TEST(WebHostSignInTest, AUsersFileThatCannotBeUsedOrAnAddressInTheClearIsRefusedAtStart)
+{
+    using testkit::TTestUsersFile;
+    TTestUsersFile plain({});
+    plain.WriteText("# a comment\nann:open-sesame\n");
+    TTestUsersFile good({ { "ann", "ann's pass", TTestUsersFile::TMethod::SHA512 } });
+    struct TCase {
+        std::vector<std::string> arguments;
+        std::string says;
+    };
+    const TCase cases[] = {
+        { { "--users", plain.Path() }, "line 2: not a yescrypt ($y$) or SHA-512 ($6$) crypt hash" },
+        { { "--users", "/nonexistent/users" }, "Cannot read the users file /nonexistent/users" },
+        { { "--users", good.Path(), "--bind", "0.0.0.0" }, "--users without TLS sends passwords in the clear" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        std::vector<std::string> arguments { TEST_EXTENSION, "--port", "0" };
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        testkit::TChildProcess refused(WEBHOST_PROGRAM, arguments);
+        EXPECT_EQ(refused.WaitForExit(), 2);
+        EXPECT_THAT(refused.Err(), ::testing::HasSubstr(c.says));
+        EXPECT_THAT(refused.Err(), ::testing::Not(::testing::HasSubstr("open-sesame")));
+    }
 }
