@@ -137,7 +137,8 @@ void TDSHTTPWebDispatcher::DispatchTunnel(webapp::TWebRequest& request, webapp::
     auto fields = std::make_shared<TFields>(
         TFields { request.Method(), request.RawPathInfo().substr(remoting::TDSTunnel::Path.size()),
             request.ServerVariable("HTTP_REMOTING_SEQUENCE"), request.ServerVariable("HTTP_ORIGIN"),
-            request.ServerVariable("AUTH_USER").value_or(""), request.ServerVariable("REMOTE_ADDR").value_or("") });
+            request.ServerVariable("AUTH_USER").value_or(""),
+            request.ServerVariable("REMOTE_ADDR").value_or("") });
     remoting::TDSTunnel::TRequest step;
     step.method = fields->method;
     step.path = fields->path;

@@ -12,8 +12,8 @@ namespace testkit {
 
 namespace http = boost::beast::http;
 
-TLoopbackClient::TLoopbackClient(
-    std::uint16_t port, const std::string& address, std::chrono::milliseconds timeout, const std::string& source)
+TLoopbackClient::TLoopbackClient(std::uint16_t port, const std::string& address,
+    std::chrono::milliseconds timeout, const std::string& source)
     : FTimeout(timeout)
 {
     if (!source.empty()) {

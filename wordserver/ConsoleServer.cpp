@@ -258,7 +258,8 @@ void RunConsoleServer(const TConsoleOptions& options, std::ostream& out)
     if (!options.bindNote.empty())
         rtl::TLog::Write(rtl::TLog::TPriority::Warning, "wordserver: " + options.bindNote);
     if (options.signIn)
-        rtl::TLog::Write("wordserver: every transport asks for a user name and password (" + options.users + ")");
+        rtl::TLog::Write(
+            "wordserver: every transport asks for a user name and password (" + options.users + ")");
     if (options.noConsole || options.background)
         return WaitForStop(signals, settings);
     out << "Press ESC to stop the server" << std::endl;

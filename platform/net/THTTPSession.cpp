@@ -167,8 +167,10 @@ void THTTPSession::OnHeader(beast::error_code ec, std::size_t bytes)
     FUser.clear();
     if (!FSettings.SignIn)
         return OnAdmitted();
-    FSettings.SignIn->Admit(request, FRemoteAddress, FLoop,
-        [self = shared_from_this()](THTTPSignInGate::TAdmission admission) { self->Admitted(std::move(admission)); });
+    FSettings.SignIn->Admit(
+        request, FRemoteAddress, FLoop, [self = shared_from_this()](THTTPSignInGate::TAdmission admission) {
+            self->Admitted(std::move(admission));
+        });
 }
 
 // Signed in, or refused with the gate's answer: the body is left unread, so the connection ends.

@@ -44,7 +44,8 @@ public:
 
     // On the loop of the request's session: calls `next` at once when no crypt(3) is needed, or
     // else on `loop` once one of the gate's threads has checked the password.
-    void Admit(const THTTPRequest& request, const std::string& address, boost::asio::io_context& loop, TNext next);
+    void Admit(
+        const THTTPRequest& request, const std::string& address, boost::asio::io_context& loop, TNext next);
     // Runs the checks still queued, posting their requests on, and ends the threads; a later Admit
     // is answered 503. The loops must still run.
     void Stop();

@@ -19,8 +19,9 @@ TSignInBinding TSignInBinding::For(const std::string& address, bool given, bool 
         return binding;
     }
     binding.address = parsed.is_v6() ? "::1" : "127.0.0.1";
-    binding.note = "--users without TLS: listening on " + binding.address + " only, not on every address, "
-                   "so that passwords never leave the machine in the clear";
+    binding.note = "--users without TLS: listening on " + binding.address
+        + " only, not on every address, "
+          "so that passwords never leave the machine in the clear";
     return binding;
 }
 

@@ -185,8 +185,8 @@ void TDSHTTPService::Upgrade(net::THTTPCall call) const
     if (!detached)
         return;
     try {
-        FWebSockets->Serve(
-            detached->descriptor, detached->v6, std::move(detached->tls), std::move(request), std::move(peer));
+        FWebSockets->Serve(detached->descriptor, detached->v6, std::move(detached->tls), std::move(request),
+            std::move(peer));
     } catch (const std::exception& e) {
         rtl::TLog::Write(std::string("ws: connection dropped: ") + e.what());
     }

@@ -13,9 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace remoting {
-
-} // namespace remoting
+namespace remoting { } // namespace remoting
 
 namespace signin {
 class TSignIn;

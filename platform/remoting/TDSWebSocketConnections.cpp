@@ -14,8 +14,8 @@ TDSWebSocketConnections::TDSWebSocketConnections(TDSServer& server)
     FSessions.Start();
 }
 
-void TDSWebSocketConnections::Serve(
-    int descriptor, bool v6, std::shared_ptr<ssl_st> tls, TDSWebSocketChannel::TRequest request, TDSChannel::TPeer peer)
+void TDSWebSocketConnections::Serve(int descriptor, bool v6, std::shared_ptr<ssl_st> tls,
+    TDSWebSocketChannel::TRequest request, TDSChannel::TPeer peer)
 {
     tcp::socket socket(FSessions.Context());
     boost::system::error_code ec;

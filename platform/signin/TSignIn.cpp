@@ -45,7 +45,8 @@ struct TSignIn::TUsers {
 
 TSignIn::TSignIn(std::string path, TSignInThrottle::TClock clock)
     : FPath(std::move(path))
-    , FClock(clock ? std::move(clock) : TSignInThrottle::TClock([] { return std::chrono::steady_clock::now(); }))
+    , FClock(
+          clock ? std::move(clock) : TSignInThrottle::TClock([] { return std::chrono::steady_clock::now(); }))
     , FThrottle(FClock)
     , FUsers(LoadUsers(FPath))
 {
@@ -80,7 +81,8 @@ std::optional<std::string> TSignIn::Reload()
         return std::nullopt;
     } catch (const std::exception& e) {
         std::string why = e.what();
-        rtl::TLog::Write(rtl::TLog::TPriority::Warning, "sign-in: users file not reloaded, the old users stay: " + why);
+        rtl::TLog::Write(
+            rtl::TLog::TPriority::Warning, "sign-in: users file not reloaded, the old users stay: " + why);
         return why;
     }
 }
@@ -98,8 +100,8 @@ std::optional<TVerdict> TSignIn::QuickCheck(
     // a name verified lately would be told at once.
     if (const auto wait = FThrottle.Wait(address); wait.count() > 0) {
         rtl::TLog::Write(rtl::TLog::TPriority::Warning,
-            "sign-in: \"" + LoggedName(name) + "\" from " + address + " refused unchecked: the address must wait "
-                + std::to_string(wait.count()) + " s");
+            "sign-in: \"" + LoggedName(name) + "\" from " + address
+                + " refused unchecked: the address must wait " + std::to_string(wait.count()) + " s");
         return TVerdict { .kind = TVerdict::TKind::Throttled, .user = {}, .wait = wait };
     }
     if (InCache(name, MacOf(name, password))) {

@@ -52,7 +52,8 @@ public:
     TVerdict Check(std::string_view name, std::string_view password, const std::string& address);
     // The verdict when it needs no crypt(3) (the address must wait; the credentials are in the
     // cache), so that an event loop may hand only the crypt to another thread.
-    std::optional<TVerdict> QuickCheck(std::string_view name, std::string_view password, const std::string& address);
+    std::optional<TVerdict> QuickCheck(
+        std::string_view name, std::string_view password, const std::string& address);
 
 private:
     struct TUsers;

@@ -12,9 +12,9 @@ namespace signin {
 
 // Failed sign-ins slowed per address: the first FreeTries tries cost nothing; from the next one the
 // address may try again only after a wait that each failure doubles (1 s after the third failure,
-// 2 s after the fourth ... at most MaxWait). An address is forgotten ForgetAfter its last failure, or when it signs in; the table
-// holds MaxAddresses at most, the one failed longest ago forgotten first. It counts per address
-// only: failures from elsewhere never keep a user out. Safe from any thread.
+// 2 s after the fourth ... at most MaxWait). An address is forgotten ForgetAfter its last failure, or when it
+// signs in; the table holds MaxAddresses at most, the one failed longest ago forgotten first. It counts per
+// address only: failures from elsewhere never keep a user out. Safe from any thread.
 class TSignInThrottle {
 public:
     using TClock = std::function<std::chrono::steady_clock::time_point()>;

@@ -128,14 +128,15 @@ int main(int argc, char** argv)
             rtl::TLog::OpenFile(arguments.LogFile);
         auto accessLog
             = arguments.AccessLog.empty() ? nullptr : std::make_shared<net::TAccessLog>(arguments.AccessLog);
-        webhost::TWebHost host(
-            arguments.Extension, arguments.Address, arguments.Port, accessLog, arguments.MaxConnections, tls, signIn);
+        webhost::TWebHost host(arguments.Extension, arguments.Address, arguments.Port, accessLog,
+            arguments.MaxConnections, tls, signIn);
         const auto url = Url(arguments.Address, host.Port(), tls != nullptr);
         std::printf("webhost: %s on %s\n", arguments.Extension.c_str(), url.c_str());
         std::fflush(stdout);
         rtl::TLog::Write("webhost: serving " + arguments.Extension + " on " + url);
         if (signIn)
-            rtl::TLog::Write("webhost: every request asks for a user name and password (" + arguments.Users + ")");
+            rtl::TLog::Write(
+                "webhost: every request asks for a user name and password (" + arguments.Users + ")");
         if (!lowered.empty())
             rtl::TLog::Write(TPriority::Warning, lowered);
         if (!host.Run()) {

@@ -1,11 +1,11 @@
 #include "platform/remoting/TDSFrameDecoder.h"
-#include "platform/remoting/tests/ReadFrame.h"
-#include "platform/remoting/tests/TTunnelClient.h"
-#include "platform/remoting/tests/TestMethods.h"
 #include "platform/remoting/TDSHTTPService.h"
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSServerClass.h"
 #include "platform/remoting/TDSTCPServerTransport.h"
+#include "platform/remoting/tests/ReadFrame.h"
+#include "platform/remoting/tests/TTunnelClient.h"
+#include "platform/remoting/tests/TestMethods.h"
 #include "platform/signin/TSignIn.h"
 #include "testkit/Fetch.h"
 #include "testkit/TLoopbackClient.h"
@@ -58,7 +58,11 @@ std::string SignInFrame(const std::string& name, const std::string& password)
 
 std::string EchoFrame()
 {
-    return TFrameWriter(TFrameKind::Call).ShortString("TTestMethods.Echo").U16(1).JSONValue(boost::json::value(7)).Finish();
+    return TFrameWriter(TFrameKind::Call)
+        .ShortString("TTestMethods.Echo")
+        .U16(1)
+        .JSONValue(boost::json::value(7))
+        .Finish();
 }
 
 constexpr const char* Wrong = "ESignInFailed: Wrong user name or password";
@@ -106,15 +110,14 @@ protected:
 TEST_F(SignInTest, TCPRefusesCallsUntilASignInAndKeepsTheConnectionThroughout)
 {
     testkit::TLoopbackClient client(TCP.BoundPort());
-    const std::string required = "ESignInRequired: This server asks for a user name and password: sign in first";
+    const std::string required
+        = "ESignInRequired: This server asks for a user name and password: sign in first";
     const std::pair<std::string, std::string> steps[] = {
         { EchoFrame(), required },
         { TFrameWriter(TFrameKind::Prepare).ShortString("TTestMethods.Echo").Finish(), required },
         { SignInFrame("ann", "bob's pass"), Wrong },
         { SignInFrame("carl", "ann's pass"), Wrong }, // an unknown name: the same answer
-        { EchoFrame(), required },
-        { SignInFrame("ann", "ann's pass"), "Result" },
-        { EchoFrame(), "Result" },
+        { EchoFrame(), required }, { SignInFrame("ann", "ann's pass"), "Result" }, { EchoFrame(), "Result" },
         { SignInFrame("bob", "bob's pass"), "EProtocolError: Already signed in" },
         { EchoFrame(), "Result" }, // still signed in, as ann
     };
@@ -158,7 +161,8 @@ TEST_F(SignInTest, HTTPAsksEveryRouteAndRunsNothingItRefuses)
             SCOPED_TRACE(std::string(route.what) + " with \"" + c.authorization + "\"");
             const auto response = Http(route.verb, route.target, c.authorization, route.headers);
             EXPECT_EQ(response.result_int(), c.status);
-            EXPECT_EQ(response[http::field::www_authenticate], "Basic realm=\"Marrowind\", charset=\"UTF-8\"");
+            EXPECT_EQ(
+                response[http::field::www_authenticate], "Basic realm=\"Marrowind\", charset=\"UTF-8\"");
             EXPECT_EQ(response.body(), std::string("{\"error\":\"") + c.error + "\"}");
         }
         EXPECT_EQ(TTestMethods::Echoes, echoes);
@@ -171,7 +175,8 @@ TEST_F(SignInTest, HTTPAsksEveryRouteAndRunsNothingItRefuses)
         // The wrong tries all come from one address: the right one after each route's two clears
         // them before the throttle's wait begins.
         SCOPED_TRACE(route.what);
-        EXPECT_EQ(Http(route.verb, route.target, Basic("bob", "bob's pass"), route.headers).result_int(), route.admitted);
+        EXPECT_EQ(Http(route.verb, route.target, Basic("bob", "bob's pass"), route.headers).result_int(),
+            route.admitted);
     }
     EXPECT_EQ(TTestMethods::Echoes, 1);
 }
@@ -226,7 +231,8 @@ TEST(SignInOpenServer, ASignInToAServerWithoutUsersIsAnsweredNull)
     tcp.BindAddress = "127.0.0.1";
     server.Start();
     testkit::TLoopbackClient client(tcp.BoundPort());
-    for (const auto& frame : { EchoFrame(), SignInFrame("anyone", "anything"), SignInFrame("again", ""), EchoFrame() }) {
+    for (const auto& frame :
+        { EchoFrame(), SignInFrame("anyone", "anything"), SignInFrame("again", ""), EchoFrame() }) {
         client.Send(frame);
         EXPECT_EQ(Answer(ReadFrame(client)), "Result");
     }

@@ -18,8 +18,7 @@ TEST(TBasicCredentials, ReadsNameAndPassword)
         { "BASIC   YW5uOm9wZW4gc2VzYW1l  ", "ann", "open sesame" },
         { "Basic YW5uOmE6Yg==", "ann", "a:b" }, // the password keeps later colons
         { "Basic YW5uOmE6Yg", "ann", "a:b" }, // padding left out
-        { "Basic YW5uOg==", "ann", "" },
-        { "Basic OnB3", "", "pw" },
+        { "Basic YW5uOg==", "ann", "" }, { "Basic OnB3", "", "pw" },
         { "Basic w6VzYTrDpA==", "\xc3\xa5sa", "\xc3\xa4" }, // UTF-8
     };
     for (const auto& c : cases) {
@@ -33,9 +32,10 @@ TEST(TBasicCredentials, ReadsNameAndPassword)
 
 TEST(TBasicCredentials, RefusesWhatIsNotBasicOfNameAndPassword)
 {
-    for (const char* field : { "", "Basic", "Basic ", "Bearer YW5uOm9w", "BasicYW5uOm9w", "Digest username=\"ann\"",
-             "Basic YW5u", // no colon
-             "Basic YW5uOm9w*", "Basic YW5u=Om9w", "Basic Y", "Basic YW5uOm9w YW5u" }) {
+    for (const char* field :
+        { "", "Basic", "Basic ", "Bearer YW5uOm9w", "BasicYW5uOm9w", "Digest username=\"ann\"",
+            "Basic YW5u", // no colon
+            "Basic YW5uOm9w*", "Basic YW5u=Om9w", "Basic Y", "Basic YW5uOm9w YW5u" }) {
         SCOPED_TRACE(field);
         EXPECT_FALSE(TBasicCredentials::Parse(field));
     }

@@ -1,4 +1,5 @@
 #include "platform/signin/TSignIn.h"
+
 #include "testkit/TTestUsersFile.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,9 @@ TEST_F(TSignInTest, AcceptsTheRightPasswordOfEitherMethodAndRefusesEverythingEls
         TKind kind;
     };
     const TCase cases[] = {
-        { "ann", "ann's secret", TKind::Accepted },
-        { "bob", "bob's secret", TKind::Accepted },
-        { "ann", "bob's secret", TKind::Refused },
-        { "ann", "", TKind::Refused },
-        { "ann", "ann's secre", TKind::Refused },
-        { "Ann", "ann's secret", TKind::Refused },
+        { "ann", "ann's secret", TKind::Accepted }, { "bob", "bob's secret", TKind::Accepted },
+        { "ann", "bob's secret", TKind::Refused }, { "ann", "", TKind::Refused },
+        { "ann", "ann's secre", TKind::Refused }, { "Ann", "ann's secret", TKind::Refused },
         { "carl", "ann's secret", TKind::Refused }, // an unknown name
         { "ann", std::string("ann's secret\0more", 17), TKind::Refused }, // crypt would stop at the zero
     };
@@ -63,8 +61,8 @@ TEST_F(TSignInTest, AThrottledAddressIsRefusedEvenWithTheRightPassword)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(FSignIn.Check("ann", "guess", "192.0.2.1").kind, TKind::Refused);
     ASSERT_EQ(FSignIn.Check("ann", "ann's secret", "192.0.2.2").kind, TKind::Accepted);
-    for (const auto& verdict :
-        { FSignIn.Check("ann", "ann's secret", "192.0.2.1"), *FSignIn.QuickCheck("ann", "ann's secret", "192.0.2.1") }) {
+    for (const auto& verdict : { FSignIn.Check("ann", "ann's secret", "192.0.2.1"),
+             *FSignIn.QuickCheck("ann", "ann's secret", "192.0.2.1") }) {
         EXPECT_EQ(verdict.kind, TKind::Throttled);
         EXPECT_EQ(verdict.wait, 1s);
         EXPECT_EQ(verdict.user, "");

@@ -1,4 +1,5 @@
 #include "platform/signin/TUsersFile.h"
+
 #include "testkit/TTestUsersFile.h"
 
 #include <gtest/gtest.h>

@@ -96,9 +96,11 @@ TEST(ControlBlock, TellsTheUserTheHostSignedIn)
 {
     TControlBlock::TRequest request { http::verb::get, "/", 11 };
     TControlBlock::TConnection connection { "127.0.0.1", 8080, "ann" };
-    auto block = std::make_shared<TControlBlock>(std::move(request), connection, [](TControlBlock::TResponse) {});
+    auto block
+        = std::make_shared<TControlBlock>(std::move(request), connection, [](TControlBlock::TResponse) {});
     auto& ecb = block->Ecb();
-    for (const auto& [name, value] : { std::pair { "AUTH_USER", "ann" }, { "REMOTE_USER", "ann" }, { "AUTH_TYPE", "Basic" } }) {
+    for (const auto& [name, value] :
+        { std::pair { "AUTH_USER", "ann" }, { "REMOTE_USER", "ann" }, { "AUTH_TYPE", "Basic" } }) {
         char buffer[32];
         DWORD size = sizeof buffer;
         ASSERT_TRUE(ecb.GetServerVariable(ecb.ConnID, name, buffer, &size)) << name;

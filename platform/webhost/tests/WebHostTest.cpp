@@ -383,7 +383,8 @@ TEST(WebHostSignInTest, TheExtensionLearnsTheUserAndSIGHUPReadsTheUsersAgain)
     TTestUsersFile users({ { "ann", "ann's pass", TTestUsersFile::TMethod::Yescrypt } });
     testkit::TChildProcess::TOptions logPiped;
     logPiped.errors = testkit::TChildProcess::TErrors::Pipe;
-    THostProcess host { WEBHOST_PROGRAM, { TEST_EXTENSION, "--port", "0", "--users", users.Path() }, logPiped };
+    THostProcess host { WEBHOST_PROGRAM, { TEST_EXTENSION, "--port", "0", "--users", users.Path() },
+        logPiped };
     const auto signedIn = whoami(host.Port(), Basic("ann", "ann's pass"));
     EXPECT_EQ(signedIn.result_int(), 200);
     EXPECT_EQ(signedIn.body(), "ann|ann|Basic");
@@ -419,7 +420,8 @@ TEST(WebHostSignInTest, AUsersFileThatCannotBeUsedOrAnAddressInTheClearIsRefused
     const TCase cases[] = {
         { { "--users", plain.Path() }, "line 2: not a yescrypt ($y$) or SHA-512 ($6$) crypt hash" },
         { { "--users", "/nonexistent/users" }, "Cannot read the users file /nonexistent/users" },
-        { { "--users", good.Path(), "--bind", "0.0.0.0" }, "--users without TLS sends passwords in the clear" },
+        { { "--users", good.Path(), "--bind", "0.0.0.0" },
+            "--users without TLS sends passwords in the clear" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
