@@ -117,6 +117,16 @@ TCallbackMessage ParseCallback(std::string_view body)
     return { ordinal, reader.Rest() };
 }
 
+TSignInMessage ParseSignIn(std::string_view body)
+{
+    TBodyReader reader(body);
+    TSignInMessage signIn;
+    signIn.user = reader.ShortString();
+    signIn.password = reader.ShortString();
+    reader.ExpectEnd();
+    return signIn;
+}
+
 std::vector<TValueKind> ParseSignature(std::string_view body)
 {
     TBodyReader reader(body);

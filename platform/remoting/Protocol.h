@@ -28,6 +28,7 @@ enum class TFrameKind : std::uint8_t {
     Error = 5, // either side: class name and message
     Callback = 6, // server: call-back ordinal and JSON argument -> Answer or Error
     Answer = 7, // client: the call-back's JSON answer
+    SignIn = 8, // client, first if at all: user name and password -> Result (null) or Error
 };
 
 enum class TValueKind : std::uint8_t { Null = 0, String = 1, JSON = 2, Stream = 3, Callback = 4 };
@@ -55,6 +56,11 @@ struct TErrorMessage {
     std::string_view message;
 };
 
+struct TSignInMessage {
+    std::string_view user;
+    std::string_view password;
+};
+
 struct TCallbackMessage {
     std::uint16_t ordinal { 0 };
     std::string_view json;
@@ -66,6 +72,7 @@ TCallMessage ParseCall(std::string_view body);
 TValue ParseResult(std::string_view body);
 TErrorMessage ParseError(std::string_view body);
 TCallbackMessage ParseCallback(std::string_view body);
+TSignInMessage ParseSignIn(std::string_view body);
 std::vector<TValueKind> ParseSignature(std::string_view body);
 
 // JSON text to a value, with the nesting limit; lone surrogates (as UTF-8 byte triples) are allowed.
