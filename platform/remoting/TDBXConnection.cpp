@@ -7,11 +7,7 @@
 
 namespace remoting {
 
-namespace {
-
-// Basic authentication parts the name from the password at the first ':', and a users file parts
-// the name from the hash there: a name with one could never sign in on any transport.
-void CheckUserName(const std::string& user)
+void TDBXConnection::CheckUserName(const std::string& user)
 {
     if (user.find(':') != std::string::npos) {
         std::string message = "The user name \"";
@@ -20,8 +16,6 @@ void CheckUserName(const std::string& user)
         throw TDBXError(message);
     }
 }
-
-} // namespace
 
 TDBXConnection::TDBXConnection() = default;
 

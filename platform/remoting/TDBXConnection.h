@@ -44,6 +44,9 @@ public:
         std::chrono::milliseconds readTimeout = DefaultReadTimeout, const TDBXTLSSettings& tls = {},
         const TDBXSignInSettings& signIn = {});
     static constexpr std::chrono::milliseconds DefaultReadTimeout { std::chrono::seconds(30) };
+    // Fails with TDBXError for a user name that could never sign in: Basic authentication parts the
+    // name from the password at the first ':', and a users file the name from its hash.
+    static void CheckUserName(const std::string& user);
     // Ends the connection (over HTTP, its session).
     void Close();
     bool Connected() const { return FChannel != nullptr; }
