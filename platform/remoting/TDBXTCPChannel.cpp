@@ -47,13 +47,16 @@ TDBXTCPChannel::TDBXTCPChannel(const std::string& host, std::uint16_t port, int 
 void TDBXTCPChannel::SignIn(const TDBXSignInSettings& signIn)
 {
     using protocol::TFrameKind;
-    const auto answer = Exchange(
-        protocol::TFrameWriter(TFrameKind::SignIn).ShortString(signIn.user).ShortString(signIn.password).Finish());
+    const auto answer = Exchange(protocol::TFrameWriter(TFrameKind::SignIn)
+                                     .ShortString(signIn.user)
+                                     .ShortString(signIn.password)
+                                     .Finish());
     if (answer.kind == TFrameKind::Error) {
         const auto error = protocol::ParseError(answer.body);
         throw ERemoteException(std::string(error.className), std::string(error.message));
     }
-    if (answer.kind != TFrameKind::Result || protocol::ParseResult(answer.body).kind != protocol::TValueKind::Null) {
+    if (answer.kind != TFrameKind::Result
+        || protocol::ParseResult(answer.body).kind != protocol::TValueKind::Null) {
         std::string message = "The server at ";
         message += FPeer;
         message += " answered the sign-in with frame kind ";

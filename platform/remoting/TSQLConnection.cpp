@@ -106,7 +106,8 @@ void TSQLConnection::Open()
     signIn.user = ParamValue("DSAuthenticationUser");
     signIn.password = ParamValue("DSAuthenticationPassword");
     if (http)
-        FDBXConnection.OpenTunnel(ParamValue("HostName"), port, ParamValue("URLPath"), readTimeout, tls, signIn);
+        FDBXConnection.OpenTunnel(
+            ParamValue("HostName"), port, ParamValue("URLPath"), readTimeout, tls, signIn);
     else
         FDBXConnection.Open(ParamValue("HostName"), port, bufferKB, readTimeout, tls, signIn);
 }

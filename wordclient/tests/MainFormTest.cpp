@@ -617,7 +617,8 @@ private:
             // Key by key, with the letters beyond ASCII that keyClicks cannot type: Latin-1 keys
             // are their capitals' code points.
             for (QChar c : *FPassword)
-                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+                QTest::sendKeyEvent(
+                    QTest::Click, edit, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
             QTest::keyClick(edit, Qt::Key_Return);
         } else {
             QTest::keyClick(edit, Qt::Key_Escape);
@@ -638,7 +639,8 @@ protected:
         TServerOptions options;
         AddOptions(line, options);
         const std::string port = std::to_string(gate.Port());
-        const char* argv[] = { "wordclient", "--host", "127.0.0.1", "--port", port.c_str(), "--user", "alice" };
+        const char* argv[]
+            = { "wordclient", "--host", "127.0.0.1", "--port", port.c_str(), "--user", "alice" };
         ASSERT_FALSE(line.Parse(7, argv));
         ApplyCommandLine(options, form.DsConnection);
         List().AddItem("kept");

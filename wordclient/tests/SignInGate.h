@@ -47,8 +47,8 @@ private:
             return;
         if (static_cast<protocol::TFrameKind>(first[protocol::LengthSize]) != protocol::TFrameKind::SignIn) {
             Write(client,
-                protocol::ErrorFrame("ESignInRequired",
-                    "This server asks for a user name and password: sign in first"));
+                protocol::ErrorFrame(
+                    "ESignInRequired", "This server asks for a user name and password: sign in first"));
             return;
         }
         const auto signIn = protocol::ParseSignIn(std::string_view(first).substr(protocol::LengthSize + 1));
@@ -61,7 +61,9 @@ private:
             return;
         }
         Write(client,
-            protocol::TFrameWriter(protocol::TFrameKind::Result).Value(protocol::TValueKind::Null, {}).Finish());
+            protocol::TFrameWriter(protocol::TFrameKind::Result)
+                .Value(protocol::TValueKind::Null, {})
+                .Finish());
         tcp::socket server(client.get_executor());
         server.connect({ boost::asio::ip::make_address("127.0.0.1"), FServerPort });
         std::thread downstream([&] { Pump(server, client); });
@@ -80,7 +82,8 @@ private:
         for (unsigned char c : frame)
             length = length << 8 | c;
         frame.resize(remoting::protocol::LengthSize + length);
-        boost::asio::read(socket, boost::asio::buffer(frame.data() + remoting::protocol::LengthSize, length), ec);
+        boost::asio::read(
+            socket, boost::asio::buffer(frame.data() + remoting::protocol::LengthSize, length), ec);
         return ec ? std::string() : frame;
     }
 

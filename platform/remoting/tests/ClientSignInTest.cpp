@@ -314,15 +314,13 @@ TEST(ClientSignInTest, ARefusedSignInFailsTheOpenWithTheServersWordsOnEitherTran
         TDBXConnection connection;
         try {
             if (http) {
-                tunnelServer.emplace(TTunnelServer::Refusal(
-                    static_cast<http::status>(std::stoi(c.refusal)), c.message));
-                connection.OpenTunnel(
-                    "127.0.0.1", tunnelServer->Port(), {}, Wait, Plain, c.signIn);
+                tunnelServer.emplace(
+                    TTunnelServer::Refusal(static_cast<http::status>(std::stoi(c.refusal)), c.message));
+                connection.OpenTunnel("127.0.0.1", tunnelServer->Port(), {}, Wait, Plain, c.signIn);
             } else {
                 tcpServer.emplace(std::map<TFrameKind, std::string> {
                     { TFrameKind::SignIn, protocol::ErrorFrame(c.refusal, c.message) } });
-                connection.Open("127.0.0.1", tcpServer->Port(), 32, Wait, Plain,
-                    c.signIn);
+                connection.Open("127.0.0.1", tcpServer->Port(), 32, Wait, Plain, c.signIn);
             }
             ADD_FAILURE() << "signed in";
         } catch (const ERemoteException& e) {
@@ -382,10 +380,8 @@ TEST(ClientSignInTest, APasswordGoesInTheClearOnlyToThisMachine)
         SCOPED_TRACE(*own);
         TFrameServer server(AServerThatSignsIn(), *own);
         TDBXConnection connection;
-        EXPECT_THROW(
-            connection.Open(*own, server.Port(), 32, Wait, Plain, Alice), TDBXError);
-        EXPECT_THROW(connection.OpenTunnel(*own, server.Port(), {}, Wait, Plain, Alice),
-            TDBXError);
+        EXPECT_THROW(connection.Open(*own, server.Port(), 32, Wait, Plain, Alice), TDBXError);
+        EXPECT_THROW(connection.OpenTunnel(*own, server.Port(), {}, Wait, Plain, Alice), TDBXError);
         connection.Open(*own, server.Port()); // without a user name it may go there
         connection.Close();
         EXPECT_TRUE(Eventually([&] { return server.Ended() == 1; })) << "the connection without a password";
@@ -399,7 +395,8 @@ TEST(ClientSignInTest, APasswordGoesInTheClearOnlyToThisMachine)
         const char* bind;
     };
     for (const Case& c : { Case { "localhost", "127.0.0.1" }, Case { "127.0.0.1", "127.0.0.1" },
-             Case { "127.4.5.6", "127.4.5.6" }, Case { "::1", "::1" }, Case { "::ffff:127.0.0.1", "127.0.0.1" } }) {
+             Case { "127.4.5.6", "127.4.5.6" }, Case { "::1", "::1" },
+             Case { "::ffff:127.0.0.1", "127.0.0.1" } }) {
         SCOPED_TRACE(c.host);
         TFrameServer server(AServerThatSignsIn(), c.bind);
         TDBXConnection connection;
