@@ -1,5 +1,6 @@
 #include "wordclient/CommandLine.h"
 
+#include "platform/remoting/TDBXConnection.h"
 #include "platform/remoting/TDBXTunnelChannel.h"
 
 #include <stdexcept>
@@ -36,6 +37,17 @@ void AddOptions(cmdline::TCommandLine& line, TServerOptions& options)
     line.Text("ca", "FILE",
         "The CA certificate (PEM) that the server's certificate must be signed by; implies --tls.",
         options.caFile);
+    line.Checked("user", "NAME",
+        "Sign in as this user (on a wordserver started with --users); the password is asked in a "
+        "dialog when the first run connects. Without --tls only a server on this machine is sent it.",
+        [&options](const std::string& value) {
+            try {
+                remoting::TDBXConnection::CheckUserName(value);
+            } catch (const std::exception& e) {
+                throw std::invalid_argument(e.what());
+            }
+            options.user = value;
+        });
 }
 
 void ApplyCommandLine(const TServerOptions& options, remoting::TSQLConnection& connection)
@@ -53,6 +65,8 @@ void ApplyCommandLine(const TServerOptions& options, remoting::TSQLConnection& c
         connection.SetParamValue("TLS", "True");
     if (!options.caFile.empty())
         connection.SetParamValue("TLSCAFile", options.caFile);
+    if (!options.user.empty())
+        connection.SetParamValue("DSAuthenticationUser", options.user);
 }
 
 } // namespace wordclient

@@ -141,6 +141,18 @@ void TForm1::CloseIfAsked()
 
 void TForm1::Button1Click()
 {
+    if (!FSignIn.Prepare(*this, DsConnection))
+        return; // cancelled: no connection, and the list stays as it was
+    try {
+        ReverseWords();
+    } catch (const std::exception& e) {
+        FSignIn.Failed(e, DsConnection);
+        throw;
+    }
+}
+
+void TForm1::ReverseWords()
+{
     auto closure = std::make_shared<TReverseWordsClosure>(this);
     TOpenConnection open(DsConnection);
     TServerMethodsClient proxy(DsConnection.DBXConnection(), false);

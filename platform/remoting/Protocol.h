@@ -28,7 +28,7 @@ enum class TFrameKind : std::uint8_t {
     Error = 5, // either side: class name and message
     Callback = 6, // server: call-back ordinal and JSON argument -> Answer or Error
     Answer = 7, // client: the call-back's JSON answer
-    SignIn = 8, // client: user name and password                -> Result (Null) or Error
+    SignIn = 8, // client, first if at all: user name and password -> Result (Null) or Error
 };
 
 enum class TValueKind : std::uint8_t { Null = 0, String = 1, JSON = 2, Stream = 3, Callback = 4 };

@@ -34,9 +34,20 @@ struct TDBXTLSSettings {
     std::string caFile {};
 };
 
+// Who a client signs in as: nobody when the user name is empty (nothing is sent then, not even the
+// password), else the name and password that the transport carries in its own way.
+struct TDBXSignInSettings {
+    std::string user {};
+    std::string password {};
+};
+
 // A socket connected to the host and port; fails with TDBXError naming both when none can be made.
-boost::asio::ip::tcp::socket ConnectTo(
-    boost::asio::io_context& context, const std::string& host, std::uint16_t port);
+// A password goes in the clear only to this machine: when the connection would carry one without
+// TLS, a host with any address off loopback is refused, saying to use TLS, before any connection is
+// tried. The addresses checked are the ones connected to, so a name that resolves otherwise later
+// gains nothing.
+boost::asio::ip::tcp::socket ConnectTo(boost::asio::io_context& context, const std::string& host,
+    std::uint16_t port, const TDBXTLSSettings& tls = {}, const TDBXSignInSettings& signIn = {});
 
 // "host:port", as messages name a server.
 std::string PeerName(const std::string& host, std::uint16_t port);

@@ -7,6 +7,16 @@
 
 namespace remoting {
 
+void TDBXConnection::CheckUserName(const std::string& user)
+{
+    if (user.find(':') != std::string::npos) {
+        std::string message = "The user name \"";
+        message += user;
+        message += "\" has a ':', which no user name may have";
+        throw TDBXError(message);
+    }
+}
+
 TDBXConnection::TDBXConnection() = default;
 
 TDBXConnection::~TDBXConnection()
@@ -15,17 +25,19 @@ TDBXConnection::~TDBXConnection()
 }
 
 void TDBXConnection::Open(const std::string& host, std::uint16_t port, int bufferKBSize,
-    std::chrono::milliseconds readTimeout, const TDBXTLSSettings& tls)
+    std::chrono::milliseconds readTimeout, const TDBXTLSSettings& tls, const TDBXSignInSettings& signIn)
 {
     Close();
-    FChannel = std::make_unique<TDBXTCPChannel>(host, port, bufferKBSize, readTimeout, tls);
+    CheckUserName(signIn.user);
+    FChannel = std::make_unique<TDBXTCPChannel>(host, port, bufferKBSize, readTimeout, tls, signIn);
 }
 
 void TDBXConnection::OpenTunnel(const std::string& host, std::uint16_t port, const std::string& urlPath,
-    std::chrono::milliseconds readTimeout, const TDBXTLSSettings& tls)
+    std::chrono::milliseconds readTimeout, const TDBXTLSSettings& tls, const TDBXSignInSettings& signIn)
 {
     Close();
-    FChannel = std::make_unique<TDBXTunnelChannel>(host, port, urlPath, readTimeout, tls);
+    CheckUserName(signIn.user);
+    FChannel = std::make_unique<TDBXTunnelChannel>(host, port, urlPath, readTimeout, tls, signIn);
 }
 
 void TDBXConnection::Close()

@@ -29,15 +29,24 @@ public:
     // ever. Zero waits for ever.
     // With TLS, a server certificate that is refused fails with ETLSError saying why (unknown
     // issuer, name mismatch, expired).
+    // With a user name, the connection signs in before it is handed over: a server that refuses
+    // fails it with ERemoteException (class "ESignInFailed" or "ESignInThrottled" and the server's
+    // text). Without TLS, a host that is not this machine is refused with TDBXError before
+    // anything is sent, since the password would cross the network readable.
     void Open(const std::string& host = "127.0.0.1", std::uint16_t port = 211, int bufferKBSize = 32,
-        std::chrono::milliseconds readTimeout = DefaultReadTimeout, const TDBXTLSSettings& tls = {});
+        std::chrono::milliseconds readTimeout = DefaultReadTimeout, const TDBXTLSSettings& tls = {},
+        const TDBXSignInSettings& signIn = {});
     // The same over HTTP: opens a tunnel session at <urlPath>/remoting/tunnel on the server's HTTP
     // port (urlPath empty, or the prefix under which a host mounts the service, "/app"), with the
     // read timeout as over TCP. Fails as Open does, and with the server's own text when it refuses
-    // the session.
+    // the session. The user name and password go with every request of the session.
     void OpenTunnel(const std::string& host, std::uint16_t port, const std::string& urlPath = {},
-        std::chrono::milliseconds readTimeout = DefaultReadTimeout, const TDBXTLSSettings& tls = {});
+        std::chrono::milliseconds readTimeout = DefaultReadTimeout, const TDBXTLSSettings& tls = {},
+        const TDBXSignInSettings& signIn = {});
     static constexpr std::chrono::milliseconds DefaultReadTimeout { std::chrono::seconds(30) };
+    // Fails with TDBXError for a user name that could never sign in: Basic authentication parts the
+    // name from the password at the first ':', and a users file the name from its hash.
+    static void CheckUserName(const std::string& user);
     // Ends the connection (over HTTP, its session).
     void Close();
     bool Connected() const { return FChannel != nullptr; }

@@ -20,25 +20,50 @@ bool LooksLikeHTTP(std::string_view bytes)
 } // namespace
 
 TDBXTCPChannel::TDBXTCPChannel(const std::string& host, std::uint16_t port, int bufferKBSize,
-    std::chrono::milliseconds readTimeout, const TDBXTLSSettings& tls)
+    std::chrono::milliseconds readTimeout, const TDBXTLSSettings& tls, const TDBXSignInSettings& signIn)
     : FPeer(PeerName(host, port))
 {
     const auto chunk = static_cast<std::size_t>(std::max(1, bufferKBSize)) * 1024;
     if (!tls.enabled) {
-        FChannel = std::make_unique<TDSFrameChannel>(ConnectTo(FIO, host, port), chunk);
+        FChannel = std::make_unique<TDSFrameChannel>(ConnectTo(FIO, host, port, tls, signIn), chunk);
         FChannel->SetTimeouts(readTimeout, readTimeout);
-        return;
+    } else {
+        std::shared_ptr<boost::asio::ssl::context> context;
+        try {
+            context = net::TTLSPolicy::ClientContext(tls.caFile);
+        } catch (const net::ETLSSetup& e) {
+            throw ETLSError(e.what());
+        }
+        auto channel = std::make_unique<TDSTLSChannel>(
+            ConnectTo(FIO, host, port, tls, signIn), std::move(context), chunk);
+        channel->SetTimeouts(readTimeout, readTimeout);
+        channel->ClientHandshake(host);
+        FChannel = std::move(channel);
     }
-    std::shared_ptr<boost::asio::ssl::context> context;
-    try {
-        context = net::TTLSPolicy::ClientContext(tls.caFile);
-    } catch (const net::ETLSSetup& e) {
-        throw ETLSError(e.what());
+    if (!signIn.user.empty())
+        SignIn(signIn);
+}
+
+void TDBXTCPChannel::SignIn(const TDBXSignInSettings& signIn)
+{
+    using protocol::TFrameKind;
+    const auto answer = Exchange(protocol::TFrameWriter(TFrameKind::SignIn)
+                                     .ShortString(signIn.user)
+                                     .ShortString(signIn.password)
+                                     .Finish());
+    if (answer.kind == TFrameKind::Error) {
+        const auto error = protocol::ParseError(answer.body);
+        throw ERemoteException(std::string(error.className), std::string(error.message));
     }
-    auto channel = std::make_unique<TDSTLSChannel>(ConnectTo(FIO, host, port), std::move(context), chunk);
-    channel->SetTimeouts(readTimeout, readTimeout);
-    channel->ClientHandshake(host);
-    FChannel = std::move(channel);
+    if (answer.kind != TFrameKind::Result
+        || protocol::ParseResult(answer.body).kind != protocol::TValueKind::Null) {
+        std::string message = "The server at ";
+        message += FPeer;
+        message += " answered the sign-in with frame kind ";
+        message += std::to_string(static_cast<int>(answer.kind));
+        message += " instead of an empty result";
+        throw EProtocolError(message);
+    }
 }
 
 protocol::TFrame TDBXTCPChannel::Exchange(const std::string& frame)

@@ -13,6 +13,7 @@
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/json/parse.hpp>
+#include <openssl/evp.h>
 
 namespace remoting {
 
@@ -47,6 +48,21 @@ std::string RefusalText(const http::response<http::string_body>& response)
     return "HTTP " + std::to_string(response.result_int()) + " " + std::string(response.reason());
 }
 
+// "Basic " and base64 of "name:password" (RFC 7617), the bytes as given: UTF-8.
+std::string BasicAuthorization(const TDBXSignInSettings& signIn)
+{
+    std::string credentials = signIn.user;
+    credentials += ':';
+    credentials += signIn.password;
+    std::string field = "Basic ";
+    const std::size_t at = field.size();
+    field.resize(at + 4 * ((credentials.size() + 2) / 3) + 1); // EVP_EncodeBlock ends it with a zero
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(field.data() + at),
+        reinterpret_cast<const unsigned char*>(credentials.data()), static_cast<int>(credentials.size()));
+    field.resize(at + static_cast<std::size_t>(written));
+    return field;
+}
+
 std::string HostField(const std::string& host, std::uint16_t port)
 {
     const bool ipv6 = host.find(':') != std::string::npos;
@@ -68,12 +84,15 @@ std::string TDBXTunnelChannel::TunnelPath(std::string_view urlPath)
 }
 
 TDBXTunnelChannel::TDBXTunnelChannel(std::string host, std::uint16_t port, std::string_view urlPath,
-    std::chrono::milliseconds readTimeout, const TDBXTLSSettings& tls)
+    std::chrono::milliseconds readTimeout, const TDBXTLSSettings& tls, const TDBXSignInSettings& signIn)
     : FHost(std::move(host))
     , FPort(port)
     , FPeer(PeerName(FHost, port))
     , FTunnelPath(TunnelPath(urlPath))
     , FReadTimeout(readTimeout)
+    , FTLSSettings(tls)
+    , FSignIn(signIn)
+    , FAuthorization(signIn.user.empty() ? std::string() : BasicAuthorization(signIn))
 {
     if (tls.enabled) {
         try {
@@ -88,7 +107,7 @@ TDBXTunnelChannel::TDBXTunnelChannel(std::string host, std::uint16_t port, std::
 
 void TDBXTunnelChannel::Connect()
 {
-    FStream.emplace(ConnectTo(FIO, FHost, FPort), FHost, FTLS, FReadTimeout);
+    FStream.emplace(ConnectTo(FIO, FHost, FPort, FTLSSettings, FSignIn), FHost, FTLS, FReadTimeout);
 }
 
 TDBXTunnelChannel::~TDBXTunnelChannel()
@@ -197,6 +216,8 @@ TDBXTunnelChannel::TFailure TDBXTunnelChannel::TrySend(
         return TFailure::TimedOut;
     http::request<http::span_body<const char>> message { request.method, request.target, 11 };
     message.set(http::field::host, HostField(FHost, FPort));
+    if (!FAuthorization.empty())
+        message.set(http::field::authorization, FAuthorization);
     if (request.sequence > 0) {
         message.set(SequenceField, std::to_string(request.sequence));
         message.set(http::field::content_type, "application/octet-stream");
@@ -242,8 +263,22 @@ TDBXTunnelChannel::TDeadline TDBXTunnelChannel::DeadlineFrom(
 
 void TDBXTunnelChannel::Refused(const TResponse& response) const
 {
-    const bool busy = response.result() == http::status::service_unavailable;
-    throw ERemoteException(busy ? "EServerBusy" : "EProtocolError", RefusalText(response));
+    throw ERemoteException(RefusalClass(response.result()), RefusalText(response));
+}
+
+// The class the server's refusal would have over TCP, so that it reads the same on either.
+const char* TDBXTunnelChannel::RefusalClass(http::status status) const
+{
+    switch (status) {
+    case http::status::service_unavailable:
+        return "EServerBusy";
+    case http::status::unauthorized:
+        return FAuthorization.empty() ? "ESignInRequired" : "ESignInFailed";
+    case http::status::too_many_requests:
+        return "ESignInThrottled";
+    default:
+        return "EProtocolError";
+    }
 }
 
 } // namespace remoting

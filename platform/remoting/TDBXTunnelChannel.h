@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/message.hpp>
+#include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/verb.hpp>
 #include <chrono>
@@ -22,7 +23,8 @@ namespace remoting {
 // asked again with the same sequence number; so is a request whose connection dropped (a proxy
 // closed it, or the answer was lost), on a new connection, so that nothing runs twice. The read
 // timeout bounds the whole wait for a frame, polls included, as over TCP. The session ends with a
-// DELETE when the channel goes.
+// DELETE when the channel goes. With a user name, every request carries it and the password in
+// Basic authentication, since the server checks each one.
 class TDBXTunnelChannel : public TDBXChannel {
 public:
     // How long the end of a session waits for its answer at most: an unended session ends by
@@ -31,9 +33,12 @@ public:
     static constexpr std::chrono::seconds EndWait { 2 };
 
     // Opens the session at <urlPath>/remoting/tunnel. Fails with TDBXError when no connection can
-    // be made or the server has no tunnel there, and with the server's refusal otherwise.
+    // be made or the server has no tunnel there, and with the server's refusal otherwise: a sign-in
+    // refused (401) or slowed down (429) as ERemoteException of class "ESignInFailed" (or
+    // "ESignInRequired" when no user name was given) or "ESignInThrottled", with the server's text.
     TDBXTunnelChannel(std::string host, std::uint16_t port, std::string_view urlPath,
-        std::chrono::milliseconds readTimeout, const TDBXTLSSettings& tls = {});
+        std::chrono::milliseconds readTimeout, const TDBXTLSSettings& tls = {},
+        const TDBXSignInSettings& signIn = {});
     ~TDBXTunnelChannel() override;
 
     protocol::TFrame Exchange(const std::string& frame) override;
@@ -65,6 +70,7 @@ private:
     void Disconnect() noexcept;
     TDeadline DeadlineFrom(TClock::time_point start, std::chrono::milliseconds wait) const;
     [[noreturn]] void Refused(const TResponse& response) const;
+    const char* RefusalClass(boost::beast::http::status status) const;
 
     std::string FHost;
     std::uint16_t FPort;
@@ -72,6 +78,9 @@ private:
     std::string FTunnelPath;
     std::string FSessionPath; // empty until the session is open, and once it has ended
     std::chrono::milliseconds FReadTimeout;
+    TDBXTLSSettings FTLSSettings;
+    TDBXSignInSettings FSignIn;
+    std::string FAuthorization; // the Authorization field of every request; empty without a user
     std::uint64_t FSequence { 0 };
     boost::asio::io_context FIO;
     std::shared_ptr<boost::asio::ssl::context> FTLS; // HTTPS when set

@@ -74,8 +74,13 @@ std::string TSQLConnection::ParamValue(std::string_view name) const
 
 void TSQLConnection::SetParamValue(std::string_view name, std::string_view value)
 {
-    std::erase_if(Params, [&](const auto& l) { return IsLineOf(l, name); });
+    RemoveParam(name);
     Params.push_back(std::string(name) + "=" + std::string(value));
+}
+
+void TSQLConnection::RemoveParam(std::string_view name)
+{
+    std::erase_if(Params, [&](const auto& l) { return IsLineOf(l, name); });
 }
 
 void TSQLConnection::Open()
@@ -97,10 +102,14 @@ void TSQLConnection::Open()
     TDBXTLSSettings tls { SameName(tlsValue, "True"), ParamValue("TLSCAFile") };
     if (!tls.enabled && !tlsValue.empty() && !SameName(tlsValue, "False"))
         throw TDBXError("TLS \"" + tlsValue + "\" is neither True nor False");
+    TDBXSignInSettings signIn;
+    signIn.user = ParamValue("DSAuthenticationUser");
+    signIn.password = ParamValue("DSAuthenticationPassword");
     if (http)
-        FDBXConnection.OpenTunnel(ParamValue("HostName"), port, ParamValue("URLPath"), readTimeout, tls);
+        FDBXConnection.OpenTunnel(
+            ParamValue("HostName"), port, ParamValue("URLPath"), readTimeout, tls, signIn);
     else
-        FDBXConnection.Open(ParamValue("HostName"), port, bufferKB, readTimeout, tls);
+        FDBXConnection.Open(ParamValue("HostName"), port, bufferKB, readTimeout, tls, signIn);
 }
 
 } // namespace remoting

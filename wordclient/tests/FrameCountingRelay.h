@@ -82,7 +82,8 @@ private:
     tcp::socket FClient { FIO };
     tcp::socket FServer { FIO };
     remoting::TDSFrameDecoder FDecoder;
-    std::array<std::atomic<int>, 8> FCounts {};
+    std::array<std::atomic<int>, static_cast<std::size_t>(remoting::protocol::TFrameKind::SignIn) + 1>
+        FCounts {};
     std::atomic<bool> FAccepted { false };
     std::thread FDownstreamThread;
     std::thread FUpstreamThread; // last: it starts once everything above is ready

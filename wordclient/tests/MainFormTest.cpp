@@ -7,9 +7,12 @@
 #include "testkit/TSilentServer.h"
 #include "testkit/TTestCertificates.h"
 #include "wordclient/CommandLine.h"
+#include "wordclient/TSignInPrompt.h"
 #include "wordclient/tests/Reference.h"
+#include "wordclient/tests/SignInGate.h"
 #include "wordclient/tests/StringServer.h"
 
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -581,6 +584,131 @@ TEST(SilentServerTest, ACloseAskedForWhileTheRunWaitsClosesTheWindowOnceTheError
         [](const QString& text) { ADD_FAILURE() << "box after the test: " << text.toStdString(); });
 }
 
+// Answers the sign-in dialog whenever it shows, as a person would: types the password and presses
+// Return, or presses Escape when there is none to give. Records what the dialog showed.
+class TSignInAnswer {
+public:
+    explicit TSignInAnswer(std::optional<QString> password)
+        : FPassword(std::move(password))
+    {
+        FTimer.setInterval(0);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { AnswerIfShown(); });
+        FTimer.start();
+    }
+    void Give(std::optional<QString> password) { FPassword = std::move(password); }
+
+    int shown { 0 };
+    QString title;
+    QString label;
+    QLineEdit::EchoMode echo { QLineEdit::Normal };
+
+private:
+    void AnswerIfShown()
+    {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != TSignInPrompt::DialogName || !dialog->isVisible())
+            return;
+        ++shown;
+        title = dialog->windowTitle();
+        label = dialog->labelText();
+        echo = dialog->textEchoMode();
+        auto* edit = dialog->findChild<QLineEdit*>();
+        if (FPassword) {
+            // Key by key, with the letters beyond ASCII that keyClicks cannot type: Latin-1 keys
+            // are their capitals' code points.
+            for (QChar c : *FPassword)
+                QTest::sendKeyEvent(
+                    QTest::Click, edit, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else {
+            QTest::keyClick(edit, Qt::Key_Escape);
+        }
+    }
+
+    std::optional<QString> FPassword;
+    QTimer FTimer;
+};
+
+// The form signing in as alice, through a gate that does the sign-in for the server behind it.
+class SignInTest : public MainFormTest {
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        cmdline::TCommandLine line("wordclient", "[options]", {});
+        TServerOptions options;
+        AddOptions(line, options);
+        const std::string port = std::to_string(gate.Port());
+        const char* argv[]
+            = { "wordclient", "--host", "127.0.0.1", "--port", port.c_str(), "--user", "alice" };
+        ASSERT_FALSE(line.Parse(7, argv));
+        ApplyCommandLine(options, form.DsConnection);
+        List().AddItem("kept");
+    }
+
+    using TSignIns = std::vector<std::pair<std::string, std::string>>;
+
+    TSignInGate gate { server.Port(), "alice", "s3cr\u00E9t" };
+    const QString password = QString::fromUtf8("s3cr\u00E9t");
+};
+
+TEST_F(SignInTest, TheFirstRunAsksForThePasswordAndTheRunsAfterUseIt)
+{
+    TSignInAnswer answer(password);
+    Run("3");
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_EQ(answer.title, "Sign in");
+    EXPECT_EQ(answer.label, "Password for alice at 127.0.0.1:");
+    EXPECT_EQ(answer.echo, QLineEdit::Password) << "the password is not shown as it is typed";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(messages, QStringList { "Count: 3" });
+    EXPECT_EQ(Lines().size(), 3);
+
+    Run("2");
+    EXPECT_EQ(answer.shown, 1) << "asked once";
+    EXPECT_EQ(messages, QStringList({ "Count: 3", "Count: 2" }));
+    EXPECT_EQ(gate.SignIns(), TSignIns(2, { "alice", "s3cr\u00E9t" }));
+    EXPECT_FALSE(form.DsConnection.Connected());
+}
+
+TEST_F(SignInTest, ARefusedPasswordIsShownAndForgottenSoTheNextRunAsksAgain)
+{
+    TSignInAnswer answer(QStringLiteral("guess"));
+    const QString memo = Memo().toPlainText();
+    Run("3");
+    EXPECT_EQ(errors, QStringList { "Wrong user name or password" });
+    EXPECT_EQ(Lines(), QStringList { "kept" }) << "nothing ran";
+    EXPECT_EQ(Memo().toPlainText(), memo);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(form.DsConnection.Connected());
+
+    errors.clear();
+    answer.Give(password);
+    Run("3");
+    EXPECT_EQ(answer.shown, 2) << "asked again after the refusal";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(messages, QStringList { "Count: 3" });
+    EXPECT_EQ(gate.SignIns(), TSignIns({ { "alice", "guess" }, { "alice", "s3cr\u00E9t" } }));
+}
+
+TEST_F(SignInTest, CancelInTheDialogRunsNothingAndTheNextRunAsksAgain)
+{
+    TSignInAnswer answer(std::nullopt);
+    const QString memo = Memo().toPlainText();
+    Run("3");
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(Lines(), QStringList { "kept" });
+    EXPECT_EQ(Memo().toPlainText(), memo);
+    EXPECT_EQ(gate.Connections(), 0) << "no connection was made";
+
+    answer.Give(password);
+    Run("3");
+    EXPECT_EQ(answer.shown, 2);
+    EXPECT_EQ(messages, QStringList { "Count: 3" });
+}
+
 // The window as designed, with no server behind it.
 class DesignedFormTest : public testing::Test {
 protected:
@@ -734,7 +862,7 @@ TEST_F(DesignedFormTest, ProtocolAndPathFlagsReachTheConnection)
         EXPECT_EQ(fresh.DsConnection.ParamValue("TLSCAFile"), ca);
     }
     for (std::vector<const char*> refused : { std::vector<const char*> { "wordclient", "--protocol", "udp" },
-             { "wordclient", "--path", "/a?b" } }) {
+             { "wordclient", "--path", "/a?b" }, { "wordclient", "--user", "al:ice" } }) {
         cmdline::TCommandLine line("wordclient", "[options]", {});
         TServerOptions options;
         AddOptions(line, options);

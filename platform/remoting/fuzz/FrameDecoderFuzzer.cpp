@@ -49,6 +49,9 @@ void ParseFrame(const TFrame& frame)
     case TFrameKind::Answer:
         ParseJSON(frame.body);
         return;
+    case TFrameKind::SignIn:
+        ParseSignIn(frame.body);
+        return;
     case TFrameKind::Prepare:
         return;
     }
