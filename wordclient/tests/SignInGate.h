@@ -54,9 +54,9 @@ private:
         const auto signIn = protocol::ParseSignIn(std::string_view(first).substr(protocol::LengthSize + 1));
         {
             const std::lock_guard lock(FLock);
-            FSignIns.emplace_back(signIn.user, signIn.password);
+            FSignIns.emplace_back(signIn.name, signIn.password);
         }
-        if (signIn.user != FUser || signIn.password != FPassword) {
+        if (signIn.name != FUser || signIn.password != FPassword) {
             Write(client, protocol::ErrorFrame("ESignInFailed", "Wrong user name or password"));
             return;
         }
