@@ -129,6 +129,8 @@ void TDSTLSChannel::ReleaseIdle() noexcept
 {
     TDSChannel::ReleaseIdle();
     FChunk = std::min(FirstChunk, FReadChunk);
+    if (FStream)
+        FStream->ReleaseIdle();
 }
 
 std::optional<protocol::TFrame> TDSTLSChannel::ReadWithin(std::chrono::milliseconds firstByte, bool quiet)
