@@ -75,6 +75,8 @@ private:
     void Handshake(std::function<void()> next);
     bool NothingOfARequest();
     void DoRead();
+    void AwaitRequest();
+    void ReadHeader();
     void OnHeader(boost::beast::error_code ec, std::size_t bytes);
     void ReadBody();
     void OnRead(boost::beast::error_code ec, std::size_t bytes);
@@ -117,6 +119,7 @@ private:
     std::string FMethod, FTarget; // of the request in hand, for the logs; no method: none was read
     std::string FRemoteAddress;
     unsigned short FLocalPort { 0 };
+    boost::asio::steady_timer FIdle; // the read timeout of a TLS connection's wait for a request
     boost::asio::steady_timer FLinger;
     char FSink[4096];
 };

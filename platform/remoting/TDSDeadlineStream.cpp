@@ -316,17 +316,26 @@ void TDSDeadlineStream::SendQuietly(const void* data, std::size_t size) noexcept
 
 void TDSDeadlineStream::EndSending() noexcept
 {
-    if (FTLS)
-        SSL_shutdown(FTLS.get()); // the close alert, if the socket takes it now
+    if (FTLS && SSL_is_init_finished(FTLS.get()) == 1) {
+        // The close alert, if the socket takes it now: this may run on an event loop, and a peer
+        // that reads nothing would hold it up to the io time otherwise.
+        const int flags = ::fcntl(FDescriptor, F_GETFL);
+        if (flags >= 0 && (flags & O_NONBLOCK) == 0)
+            ::fcntl(FDescriptor, F_SETFL, flags | O_NONBLOCK);
+        FBlocking = false;
+        ClearErrors();
+        SSL_shutdown(FTLS.get());
+        ERR_clear_error();
+    }
     ::shutdown(FDescriptor, SHUT_WR);
 }
 
-void TDSDeadlineStream::Shutdown() noexcept
+void TDSDeadlineStream::Shutdown(bool readingOnly) noexcept
 {
     // The system call may race a blocked read on Linux, and wakes it; closing would not.
     std::lock_guard lock(FCloseLock);
     if (!FClosed)
-        ::shutdown(FDescriptor, SHUT_RDWR);
+        ::shutdown(FDescriptor, readingOnly ? SHUT_RD : SHUT_RDWR);
 }
 
 void TDSDeadlineStream::Close() noexcept

@@ -103,8 +103,9 @@ public:
         return n;
     }
 
-    // Wakes a thread blocked in a read or write from any other thread.
-    void Shutdown() noexcept;
+    // Wakes a thread blocked in a read or write from any other thread; `readingOnly` wakes only a
+    // read, and leaves sending open for TLS's close alert.
+    void Shutdown(bool readingOnly = false) noexcept;
     void Close() noexcept;
 
 private:

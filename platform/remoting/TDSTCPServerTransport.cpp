@@ -162,6 +162,7 @@ void TDSTCPServerTransport::OnAccept(const boost::system::error_code& ec, tcp::s
             auto channel = std::make_unique<TDSTLSChannel>(
                 std::move(socket), TLS->Context(net::TTLSPolicy::TPort::Frames), chunk);
             channel->SetTimeouts(IdleTimeout, ReadTimeout);
+            channel->LogFailuresTo(TLS->Failures());
             FSessions.Serve(std::move(channel));
         } else {
             auto channel = std::make_unique<TDSFrameChannel>(std::move(socket), chunk);
