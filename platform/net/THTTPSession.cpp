@@ -7,6 +7,7 @@
 #include "platform/net/THTTPRoutes.h"
 #include "platform/net/THTTPSettings.h"
 #include "platform/net/THTTPSignInGate.h"
+#include "platform/net/TTLSPolicy.h"
 #include "platform/rtl/TLog.h"
 
 #include <boost/asio/post.hpp>
@@ -53,6 +54,7 @@ THTTPSession::THTTPSession(tcp::socket&& socket, asio::io_context& loop, std::si
     , FRoutes(routes)
     , FSettings(settings)
     , FBuffer(settings.HeaderLimit + ReadAhead)
+    , FIdle(loop)
     , FLinger(loop)
 {
     FConnections.Opened();
@@ -109,6 +111,10 @@ void THTTPSession::Handshake(std::function<void()> next)
     FStream.AsyncHandshake([self = shared_from_this(), next = std::move(next)](beast::error_code ec) {
         if (!ec)
             return next();
+        if (self->FSettings.TLS)
+            self->FSettings.TLS->Failures().Failed(self->FSettings.LogName, self->FRemoteAddress,
+                ec == beast::error::timeout ? std::string("not finished within the read timeout")
+                                            : ec.message());
         self->FStream.Layer().close();
     });
 }
@@ -144,8 +150,33 @@ void THTTPSession::DoRead()
     FParser->body_limit(FSettings.BodyLimit);
     FParser->on_chunk_header(FOnChunkHeader);
     FHeadBytes = 0;
-    FStream.Layer().expires_after(FSettings.ReadTimeout);
     FWaiting = true;
+    if (FStream.Secure() && NothingOfARequest())
+        return AwaitRequest();
+    ReadHeader();
+}
+
+// A TLS connection waits for its next request on the socket, with a timer of its own for the read
+// timeout: the stream's own timeout would close the socket before TLS's close alert could go.
+void THTTPSession::AwaitRequest()
+{
+    FStream.Layer().socket().async_wait(
+        tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+            self->FIdle.cancel();
+            if (ec)
+                return self->DoClose();
+            self->ReadHeader();
+        });
+    FIdle.expires_after(FSettings.ReadTimeout);
+    FIdle.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (!ec)
+            self->FStream.Layer().socket().cancel(ec);
+    });
+}
+
+void THTTPSession::ReadHeader()
+{
+    FStream.Layer().expires_after(FSettings.ReadTimeout);
     http::async_read_header(
         FStream, FBuffer, *FParser, beast::bind_front_handler(&THTTPSession::OnHeader, shared_from_this()));
 }
@@ -428,6 +459,7 @@ void THTTPSession::DoClose()
 {
     FState = TState::Closing;
     FBuffer.clear();
+    FStream.SendCloseAlert();
     beast::error_code ec;
     FStream.Layer().socket().shutdown(tcp::socket::shutdown_send, ec);
     if (ec)

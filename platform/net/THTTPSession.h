@@ -79,6 +79,8 @@ private:
     void Handshake(std::function<void()> next);
     bool NothingOfARequest();
     void DoRead();
+    void AwaitRequest();
+    void ReadHeader();
     void OnHeader(boost::beast::error_code ec, std::size_t bytes);
     void Admitted(THTTPSignInGate::TAdmission admission);
     void OnAdmitted();
@@ -124,6 +126,7 @@ private:
     std::string FRemoteAddress;
     std::string FUser; // who signed in for the request in hand; empty on a server that asks nobody
     unsigned short FLocalPort { 0 };
+    boost::asio::steady_timer FIdle; // the read timeout of a TLS connection's wait for a request
     boost::asio::steady_timer FLinger;
     char FSink[4096];
 };

@@ -19,7 +19,7 @@ public:
     // No context: plain.
     THTTPStream(boost::asio::ip::tcp::socket&& socket, std::shared_ptr<boost::asio::ssl::context> context);
 
-    bool Secure() const { return FTLS != nullptr; }
+    bool Secure() const { return FContext != nullptr; }
     boost::beast::tcp_stream& Layer() { return FPlain; }
     executor_type get_executor() { return FPlain.get_executor(); }
     // Decrypted bytes the TLS layer holds that no read has taken yet.
@@ -27,6 +27,10 @@ public:
     // The TLS state, taken out of the stream to go on over the bare descriptor (a WebSocket
     // upgrade): nothing may be held in the layer then. The stream is of no further use.
     std::shared_ptr<ssl_st> ReleaseTLS();
+
+    // The server's end of TLS, once the handshake is done: its close alert, if the socket takes it
+    // now; never waits.
+    void SendCloseAlert() noexcept;
 
     // The server's side of the handshake; at once for a plain stream.
     template<class Handler> void AsyncHandshake(Handler&& handler)
@@ -53,6 +57,7 @@ private:
     boost::beast::tcp_stream FPlain;
     std::shared_ptr<boost::asio::ssl::context> FContext; // held as long as the connection uses it
     std::unique_ptr<boost::asio::ssl::stream<boost::beast::tcp_stream&>> FTLS;
+    std::shared_ptr<ssl_st> FClosing; // the TLS state, out of its layer to send the close alert
 };
 
 } // namespace net

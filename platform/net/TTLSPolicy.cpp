@@ -9,6 +9,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
 
 namespace net {
 
@@ -53,6 +54,37 @@ int SelectHttp11(SSL*, const unsigned char** out, unsigned char* outLength, cons
         return SSL_TLSEXT_ERR_NOACK;
     *out = chosen;
     return SSL_TLSEXT_ERR_OK;
+}
+
+// The library's socket BIO writes with write(2), whose SIGPIPE would end the process when the peer
+// is gone (a close alert to a connection reset); this one sends with MSG_NOSIGNAL, and is the
+// library's socket BIO in all else.
+int SendWithoutSignal(BIO* bio, const char* data, int size)
+{
+    const auto sent = ::send(
+        static_cast<int>(BIO_get_fd(bio, nullptr)), data, static_cast<std::size_t>(size), MSG_NOSIGNAL);
+    BIO_clear_retry_flags(bio);
+    if (sent <= 0 && BIO_sock_should_retry(static_cast<int>(sent)))
+        BIO_set_retry_write(bio);
+    return static_cast<int>(sent);
+}
+
+const BIO_METHOD* SocketWithoutSignal()
+{
+    static BIO_METHOD* const method = [] {
+        const BIO_METHOD* socket = BIO_s_socket();
+        BIO_METHOD* made = BIO_meth_new(BIO_TYPE_SOCKET, "socket without SIGPIPE");
+        if (made) {
+            BIO_meth_set_write(made, SendWithoutSignal);
+            BIO_meth_set_read(made, BIO_meth_get_read(socket));
+            BIO_meth_set_puts(made, BIO_meth_get_puts(socket));
+            BIO_meth_set_ctrl(made, BIO_meth_get_ctrl(socket));
+            BIO_meth_set_create(made, BIO_meth_get_create(socket));
+            BIO_meth_set_destroy(made, BIO_meth_get_destroy(socket));
+        }
+        return made;
+    }();
+    return method;
 }
 
 void Restrict(SSL_CTX* context)
@@ -163,7 +195,10 @@ std::shared_ptr<ssl_st> TTLSPolicy::TakeOver(SSL* ssl, int descriptor, std::stri
         early.append(piece, static_cast<std::size_t>(n));
     }
     ERR_clear_error();
-    BIO* socket = BIO_new_socket(descriptor, BIO_NOCLOSE);
+    const BIO_METHOD* method = SocketWithoutSignal();
+    BIO* socket = method ? BIO_new(method) : nullptr;
+    if (socket)
+        BIO_set_fd(socket, descriptor, BIO_NOCLOSE);
     if (!socket || SSL_up_ref(ssl) != 1) {
         BIO_free(socket);
         return nullptr;

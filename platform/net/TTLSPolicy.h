@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/TTLSFailureLog.h"
+
 #include <boost/asio/ssl/context.hpp>
 #include <chrono>
 #include <memory>
@@ -37,6 +39,8 @@ public:
     // Reads the pair again. On failure the old pair stays in use and the reason is returned.
     std::optional<std::string> Reload();
     const std::string& CertFile() const { return FCertFile; }
+    // Where the server's ports log the handshakes that fail.
+    TTLSFailureLog& Failures() const { return FFailures; }
 
     // A client's context: verifies the chain against `caFile`, or the system's trust store when
     // it is empty. The host name is checked per connection (VerifyHost).
@@ -65,6 +69,7 @@ private:
     std::string FCertFile, FKeyFile;
     mutable std::mutex FLock;
     TPair FCurrent;
+    mutable TTLSFailureLog FFailures;
 };
 
 } // namespace net

@@ -21,9 +21,20 @@ TDSDeadlineStream::TDSDeadlineStream(boost::asio::ip::tcp::socket socket, std::s
 {
     boost::system::error_code ec;
     FSocket.set_option(boost::asio::ip::tcp::no_delay(true), ec);
-    // TLS reads and writes the descriptor itself, and must never block on it.
-    if (FTLS)
+    // TLS reads and writes the descriptor itself, and must never block on it. Its record buffers
+    // stay while the connection is busy: made and freed for every record, they cost a short call a
+    // good part of its time; ReleaseIdle gives them back when it waits.
+    if (FTLS) {
         FSocket.native_non_blocking(true, ec);
+        SSL_clear_mode(FTLS.get(), SSL_MODE_RELEASE_BUFFERS);
+    }
+}
+
+void TDSDeadlineStream::ReleaseIdle() noexcept
+{
+    // Kept (the call fails) when they hold bytes of a record not yet read.
+    if (FTLS)
+        SSL_free_buffers(FTLS.get());
 }
 
 void TDSDeadlineStream::Begin(std::chrono::milliseconds firstByte, std::chrono::milliseconds io, bool quiet)
@@ -203,6 +214,14 @@ std::size_t TDSDeadlineStream::WriteSome(iovec* parts, std::size_t count, boost:
 
 namespace {
 
+// SSL_get_error reads the thread's error queue, so it must be empty before each call; emptying an
+// empty one walks all its slots, which costs a small record's call a good part of its time.
+void ClearErrors()
+{
+    if (ERR_peek_error() != 0)
+        ERR_clear_error();
+}
+
 // What a TLS call that moved nothing asks for: the events to wait for, or none and the failure.
 ssize_t TLSWouldBlock(SSL* ssl, int result, short& wait, boost::system::error_code& ec)
 {
@@ -232,7 +251,7 @@ ssize_t TLSWouldBlock(SSL* ssl, int result, short& wait, boost::system::error_co
 ssize_t TDSDeadlineStream::Receive(void* data, std::size_t size, short& wait, boost::system::error_code& ec)
 {
     if (FTLS) {
-        ERR_clear_error();
+        ClearErrors();
         errno = 0;
         const int n = SSL_read(FTLS.get(), data, static_cast<int>(std::min<std::size_t>(size, INT_MAX)));
         return n > 0 ? n : TLSWouldBlock(FTLS.get(), n, wait, ec);
@@ -255,7 +274,7 @@ ssize_t TDSDeadlineStream::Send(iovec* parts, std::size_t count, short& wait, bo
         std::size_t first = 0;
         while (first + 1 < count && parts[first].iov_len == 0)
             ++first;
-        ERR_clear_error();
+        ClearErrors();
         errno = 0;
         const int n = SSL_write(FTLS.get(), parts[first].iov_base,
             static_cast<int>(std::min<std::size_t>(parts[first].iov_len, INT_MAX)));
@@ -297,17 +316,26 @@ void TDSDeadlineStream::SendQuietly(const void* data, std::size_t size) noexcept
 
 void TDSDeadlineStream::EndSending() noexcept
 {
-    if (FTLS)
-        SSL_shutdown(FTLS.get()); // the close alert, if the socket takes it now
+    if (FTLS && SSL_is_init_finished(FTLS.get()) == 1) {
+        // The close alert, if the socket takes it now: this may run on an event loop, and a peer
+        // that reads nothing would hold it up to the io time otherwise.
+        const int flags = ::fcntl(FDescriptor, F_GETFL);
+        if (flags >= 0 && (flags & O_NONBLOCK) == 0)
+            ::fcntl(FDescriptor, F_SETFL, flags | O_NONBLOCK);
+        FBlocking = false;
+        ClearErrors();
+        SSL_shutdown(FTLS.get());
+        ERR_clear_error();
+    }
     ::shutdown(FDescriptor, SHUT_WR);
 }
 
-void TDSDeadlineStream::Shutdown() noexcept
+void TDSDeadlineStream::Shutdown(bool readingOnly) noexcept
 {
     // The system call may race a blocked read on Linux, and wakes it; closing would not.
     std::lock_guard lock(FCloseLock);
     if (!FClosed)
-        ::shutdown(FDescriptor, SHUT_RDWR);
+        ::shutdown(FDescriptor, readingOnly ? SHUT_RD : SHUT_RDWR);
 }
 
 void TDSDeadlineStream::Close() noexcept

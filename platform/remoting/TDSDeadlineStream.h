@@ -37,6 +37,8 @@ public:
     void SendQuietly(const void* data, std::size_t size) noexcept;
     // Sends the end (over TLS, its close alert first); reading goes on.
     void EndSending() noexcept;
+    // Gives back TLS's record buffers while the connection waits for its next message.
+    void ReleaseIdle() noexcept;
 
     // Starts a message: its first byte may take `firstByte`, the rest of it `io`. Zero: for ever.
     // With `quiet`, a first byte that does not come in time is no failure: the read throws TQuiet.
@@ -101,8 +103,9 @@ public:
         return n;
     }
 
-    // Wakes a thread blocked in a read or write from any other thread.
-    void Shutdown() noexcept;
+    // Wakes a thread blocked in a read or write from any other thread; `readingOnly` wakes only a
+    // read, and leaves sending open for TLS's close alert.
+    void Shutdown(bool readingOnly = false) noexcept;
     void Close() noexcept;
 
 private:

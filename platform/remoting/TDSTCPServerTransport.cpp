@@ -167,6 +167,7 @@ void TDSTCPServerTransport::OnAccept(const boost::system::error_code& ec, tcp::s
                 std::move(socket), TLS->Context(net::TTLSPolicy::TPort::Frames), chunk);
             channel->SetTimeouts(IdleTimeout, ReadTimeout);
             channel->SetPeer(std::move(peer));
+            channel->LogFailuresTo(TLS->Failures());
             FSessions.Serve(std::move(channel));
         } else {
             auto channel = std::make_unique<TDSFrameChannel>(std::move(socket), chunk);

@@ -45,6 +45,12 @@ TDSTLSChannel::TDSTLSChannel(
     , FChunk(std::min(FirstChunk, readChunk))
 { }
 
+TDSTLSChannel::~TDSTLSChannel()
+{
+    if (FStream && FStream->Socket().is_open())
+        FStream->EndSending();
+}
+
 TDSDeadlineStream& TDSTLSChannel::Layer()
 {
     return FStream ? *FStream : FHandshake->next_layer();
@@ -108,10 +114,22 @@ void TDSTLSChannel::Handshake(boost::asio::io_context& loop, TReady ready)
             }
             if (ec) {
                 FBroken = true;
+                LogFailure(ec);
                 return ready(ec);
             }
             WaitForRequest(loop, ready);
         });
+}
+
+void TDSTLSChannel::LogFailure(const boost::system::error_code& ec)
+{
+    if (!FFailures)
+        return;
+    boost::system::error_code ignored;
+    const auto peer = Layer().Socket().remote_endpoint(ignored);
+    FFailures->Failed("tcp", ignored ? std::string() : peer.address().to_string(),
+        ec == boost::asio::error::operation_aborted ? std::string("not finished within the io timeout")
+                                                    : ec.message());
 }
 
 void TDSTLSChannel::CancelWait() noexcept
@@ -129,6 +147,8 @@ void TDSTLSChannel::ReleaseIdle() noexcept
 {
     TDSChannel::ReleaseIdle();
     FChunk = std::min(FirstChunk, FReadChunk);
+    if (FStream)
+        FStream->ReleaseIdle();
 }
 
 std::optional<protocol::TFrame> TDSTLSChannel::ReadWithin(std::chrono::milliseconds firstByte, bool quiet)
@@ -161,7 +181,9 @@ void TDSTLSChannel::Write(const std::string& frame)
 {
     FStream->Begin(FTimeout, FTimeout);
     boost::system::error_code ec;
+    FWriting = true;
     boost::asio::write(*FStream, boost::asio::buffer(frame), ec);
+    FWriting = false;
     if (ec)
         Fail(ec);
 }
@@ -177,10 +199,13 @@ void TDSTLSChannel::Fail(const boost::system::error_code& ec)
     throw EConnectionLost("Connection lost: " + ec.message());
 }
 
+// A connection that waits for a request, or reads one, is woken by the end of its reading alone: it
+// then ends as any other does, with TLS's close alert. One that writes is cut off at once, as it
+// may be writing to a peer that reads nothing.
 void TDSTLSChannel::Shutdown() noexcept
 {
     std::lock_guard lock(FSwap);
-    Layer().Shutdown();
+    Layer().Shutdown(FStream && !FWriting);
 }
 
 void TDSTLSChannel::Close(bool drain) noexcept

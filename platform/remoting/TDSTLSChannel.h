@@ -3,6 +3,7 @@
 #include "platform/remoting/TDSChannel.h"
 #include "platform/remoting/TDSDeadlineStream.h"
 
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
@@ -11,6 +12,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+
+namespace net {
+class TTLSFailureLog;
+}
 
 namespace remoting {
 
@@ -25,10 +30,14 @@ class TDSTLSChannel : public TDSChannel {
 public:
     TDSTLSChannel(boost::asio::ip::tcp::socket socket, std::shared_ptr<boost::asio::ssl::context> context,
         std::size_t readChunk = 32 * 1024);
+    // A connection that ends without Close (the idle timeout) sends its close alert too.
+    ~TDSTLSChannel() override;
 
     // The client's handshake with the server `host`, whose certificate must be for that name; fails
     // with ETLSError saying why the certificate was refused, or EConnectionLost.
     void ClientHandshake(const std::string& host);
+    // A server's connection logs a handshake that fails here.
+    void LogFailuresTo(net::TTLSFailureLog& failures) { FFailures = &failures; }
 
     void WaitForRequest(boost::asio::io_context& loop, TReady ready) override;
     void CancelWait() noexcept override;
@@ -48,6 +57,8 @@ private:
     // The stream that has the socket now: the handshake's, then the channel's own.
     TDSDeadlineStream& Layer();
     [[noreturn]] void Fail(const boost::system::error_code& ec);
+    // A server's handshake that failed, in the log (rate-limited).
+    void LogFailure(const boost::system::error_code& ec);
 
     std::shared_ptr<boost::asio::ssl::context> FContext; // held as long as the connection uses it
     std::unique_ptr<boost::asio::ssl::stream<TDSDeadlineStream>> FHandshake;
@@ -56,6 +67,8 @@ private:
     std::size_t FReadChunk;
     std::size_t FChunk; // starts small, so that a connection's buffer is one page
     std::optional<boost::asio::steady_timer> FHandshakeTimer;
+    net::TTLSFailureLog* FFailures { nullptr };
+    std::atomic<bool> FWriting { false }; // read by Shutdown, from another thread
 };
 
 // A client's blocking handshake with the server `host` over a connected stream, within `timeout`

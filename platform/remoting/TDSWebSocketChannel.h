@@ -32,6 +32,11 @@ public:
     void WaitForRequest(boost::asio::io_context& loop, TReady ready) override;
     void CancelWait() noexcept override;
     void MoveTo(boost::asio::io_context& context) override { FStream.next_layer().MoveTo(context); }
+    void ReleaseIdle() noexcept override
+    {
+        TDSChannel::ReleaseIdle();
+        FStream.next_layer().ReleaseIdle();
+    }
     void Shutdown() noexcept override;
     void Close(bool drain = false) noexcept override;
 

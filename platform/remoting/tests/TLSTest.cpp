@@ -8,6 +8,7 @@
 #include "platform/remoting/TDSServerClass.h"
 #include "platform/remoting/TDSTCPServerTransport.h"
 #include "platform/remoting/tests/TestMethods.h"
+#include "platform/rtl/TLog.h"
 #include "testkit/Fetch.h"
 #include "testkit/TLoopbackClient.h"
 #include "testkit/TTestCertificates.h"
@@ -23,13 +24,16 @@
 #include <boost/json/serialize.hpp>
 #include <filesystem>
 #include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 namespace remoting::test {
 namespace {
 
 using namespace std::chrono_literals;
+namespace asio = boost::asio;
 namespace fs = std::filesystem;
 namespace http = boost::beast::http;
 
@@ -47,6 +51,58 @@ public:
 
 private:
     int& FCount;
+};
+
+// A bare TLS client, for what the server does with the connection beneath the protocols.
+class TSecureClient {
+public:
+    explicit TSecureClient(const std::string& ca)
+    {
+        FContext.load_verify_file(ca);
+        FContext.set_verify_mode(asio::ssl::verify_peer);
+        FStream.emplace(FIO, FContext);
+        SSL_set1_host(FStream->native_handle(), "localhost");
+    }
+    TSecureClient(std::uint16_t port, const std::string& ca)
+        : TSecureClient(ca)
+    {
+        Connect(port);
+    }
+
+    void Connect(std::uint16_t port)
+    {
+        FStream->next_layer().connect({ asio::ip::make_address("127.0.0.1"), port });
+        FStream->handshake(asio::ssl::stream_base::client);
+    }
+
+    // A REST call; its answer's status.
+    unsigned Get(bool keepAlive)
+    {
+        http::request<http::empty_body> request(
+            http::verb::get, "/remoting/rest/TTestMethods/Reverse/abc", 11);
+        request.set(http::field::host, "localhost");
+        request.keep_alive(keepAlive);
+        http::write(*FStream, request);
+        http::response<http::string_body> response;
+        http::read(*FStream, FBuffer, response);
+        return response.result_int();
+    }
+
+    // How the server ended the connection: eof after TLS's close alert, stream_truncated without.
+    boost::system::error_code End()
+    {
+        char sink[256];
+        boost::system::error_code ec;
+        while (!ec)
+            FStream->read_some(asio::buffer(sink), ec);
+        return ec;
+    }
+
+private:
+    asio::io_context FIO;
+    asio::ssl::context FContext { asio::ssl::context::tls_client };
+    std::optional<asio::ssl::stream<asio::ip::tcp::socket>> FStream;
+    boost::beast::flat_buffer FBuffer;
 };
 
 // A server with TLS on both transports. Its pair is read from live.pem and live.key, which a case
@@ -403,6 +459,72 @@ TEST_F(TLSTest, OldVersionsAndWeakSuitesAreRefused)
                   &output),
         0);
     EXPECT_NE(output.find("ALPN protocol: http/1.1"), std::string::npos) << output;
+}
+
+// Every way the server ends a TLS connection, on either port, ends TLS too: the client reads the
+// close alert, not a connection cut short (which it could not tell from an attack).
+TEST_F(TLSTest, TheServerEndsEveryTLSConnectionWithTheCloseAlert)
+{
+    TCP.IdleTimeout = 300ms;
+    struct TCase {
+        const char* name;
+        bool http;
+        std::function<void(TSecureClient&)> then; // what the client does before it waits for the end
+    };
+    const TCase cases[] {
+        { "an answer with Connection: close", true, [](TSecureClient& c) { EXPECT_EQ(c.Get(false), 200u); } },
+        { "the read timeout after a kept-alive answer", true,
+            [](TSecureClient& c) { EXPECT_EQ(c.Get(true), 200u); } },
+        { "the read timeout right after the handshake", true, [](TSecureClient&) {} },
+        { "the idle timeout on the TCP port", false, [](TSecureClient&) {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSecureClient client(c.http ? HTTP.BoundPort() : TCP.BoundPort(), Certificates->CA());
+        c.then(client);
+        EXPECT_EQ(client.End(), asio::error::eof);
+    }
+}
+
+TEST_F(TLSTest, AServerThatStopsEndsItsIdleTLSConnectionsWithTheCloseAlert)
+{
+    TSecureClient http(HTTP.BoundPort(), Certificates->CA());
+    EXPECT_EQ(http.Get(true), 200u);
+    TSecureClient tcp(TCP.BoundPort(), Certificates->CA());
+    EXPECT_TRUE(Eventually([&] { return TCP.ConnectionCount() == 1; }));
+    Server.Stop();
+    EXPECT_EQ(http.End(), asio::error::eof);
+    EXPECT_EQ(tcp.End(), asio::error::eof);
+}
+
+// A failed handshake is logged with the peer's address and why, once: a flood of them makes one
+// line a second.
+TEST_F(TLSTest, AFailedHandshakeIsLoggedOnceWithThePeerAndWhy)
+{
+    for (const bool http : { true, false }) {
+        SCOPED_TRACE(http ? "http" : "tcp");
+        // A policy of its own for each port: the other port's line a second does not hold this one's back.
+        Server.Stop();
+        TLS = std::make_unique<net::TTLSPolicy>(LiveCert(), LiveKey());
+        TCP.TLS = TLS.get();
+        HTTP.TLS = TLS.get();
+        Server.Start();
+        const auto bound = http ? HTTP.BoundPort() : TCP.BoundPort();
+        rtl::TLog::Enable(true);
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < 5; ++i) {
+            bool closed = false;
+            testkit::TLoopbackClient::Exchange(bound, "GET / HTTP/1.1\r\nHost: x\r\n\r\n", &closed);
+        }
+        const auto log = ::testing::internal::GetCapturedStderr();
+        rtl::TLog::Enable(false);
+        std::size_t lines = 0;
+        for (auto at = log.find("TLS handshake with 127.0.0.1 failed: "); at != std::string::npos;
+             at = log.find("TLS handshake with 127.0.0.1 failed: ", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << log;
+        EXPECT_THAT(log, ::testing::HasSubstr("failed: http request")) << log;
+    }
 }
 
 } // namespace
