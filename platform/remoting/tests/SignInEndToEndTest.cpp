@@ -105,7 +105,7 @@ struct TTransport {
 
 // What a caller of the client saw: "ok" after the calls ran, else the error's class and text.
 struct TOutcome {
-    std::string error;
+    std::string said;
     int words { 0 };
 };
 
@@ -146,11 +146,11 @@ protected:
             Echo(*connection.DBXConnection());
             EXPECT_EQ(
                 Words(*connection.DBXConnection(), "one two three", outcome.words), "true\ntrue\ntrue\n");
-            outcome.error = "ok";
+            outcome.said = "ok";
         } catch (const ERemoteException& e) {
-            outcome.error = std::string(e.ClassName()) + ": " + e.Message();
+            outcome.said = std::string(e.ClassName()) + ": " + e.Message();
         } catch (const TDBXError& e) {
-            outcome.error = "TDBXError: " + e.Message();
+            outcome.said = "TDBXError: " + e.Message();
         }
         return outcome;
     }
@@ -190,10 +190,10 @@ TEST_P(SignInEndToEndTest, WhatTheCallerSeesOfEachSignIn)
         // A server of its own for each case, so that no case inherits another's failed tries.
         TSignedInServer server(Users.Path(), GetParam().tls ? TLS : nullptr);
         for (int i = 0; i < c.wrongTriesBefore; ++i)
-            EXPECT_EQ(Run(server, c.user, "guess").error, wrong) << "wrong try " << i + 1;
+            EXPECT_EQ(Run(server, c.user, "guess").said, wrong) << "wrong try " << i + 1;
         TTestMethods::Echoes = 0;
         const TOutcome outcome = Run(server, c.user, c.password);
-        EXPECT_EQ(outcome.error, c.expected);
+        EXPECT_EQ(outcome.said, c.expected);
         const bool admitted = c.expected == "ok";
         EXPECT_EQ(TTestMethods::Echoes, admitted ? 1 : 0) << "what ran";
         EXPECT_EQ(outcome.words, admitted ? 3 : 0) << "the call-backs";
