@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <openssl/evp.h>
 #include <stdexcept>
 
 namespace testkit {
@@ -61,6 +62,16 @@ std::string TTestUsersFile::Hash(const std::string& password, TMethod method)
     if (!hash || hash[0] == '*')
         throw std::runtime_error("crypt_rn failed");
     return hash;
+}
+
+std::string TTestUsersFile::BasicAuthorization(const std::string& name, const std::string& password)
+{
+    const std::string plain = name + ":" + password;
+    std::string encoded(4 * ((plain.size() + 2) / 3) + 1, '\0');
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+        reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
+    encoded.resize(static_cast<std::size_t>(length));
+    return "Basic " + encoded;
 }
 
 } // namespace testkit

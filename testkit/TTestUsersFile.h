@@ -29,6 +29,9 @@ public:
 
     // A crypt(3) hash of the password made with crypt_gensalt_rn and crypt_rn.
     static std::string Hash(const std::string& password, TMethod method);
+    // The value of an HTTP Authorization field that signs in as the user: "Basic " and base64 of
+    // "name:password".
+    static std::string BasicAuthorization(const std::string& name, const std::string& password);
 
 private:
     std::string FFolder;

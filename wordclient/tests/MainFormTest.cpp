@@ -4,8 +4,10 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/application/TApplication.h"
 #include "platform/ui/listbox/TListBox.h"
+#include "testkit/TChildProcess.h"
 #include "testkit/TSilentServer.h"
 #include "testkit/TTestCertificates.h"
+#include "testkit/TTestUsersFile.h"
 #include "wordclient/CommandLine.h"
 #include "wordclient/TSignInPrompt.h"
 #include "wordclient/tests/Reference.h"
@@ -707,6 +709,36 @@ TEST_F(SignInTest, CancelInTheDialogRunsNothingAndTheNextRunAsksAgain)
     Run("3");
     EXPECT_EQ(answer.shown, 2);
     EXPECT_EQ(messages, QStringList { "Count: 3" });
+}
+
+// The form against a wordserver program that lets in only the users of a file: the password typed
+// in the dialog signs in, and the run goes as without a sign-in.
+TEST_F(MainFormTest, ARunSignsInToAWordserverWithAUsersFile)
+{
+    const testkit::TTestUsersFile users(
+        { { "alice", "s3cr\u00E9t", testkit::TTestUsersFile::TMethod::Yescrypt } });
+    testkit::TChildProcess::TOptions piped;
+    piped.errors = testkit::TChildProcess::TErrors::Pipe;
+    testkit::TChildProcess wordserver(WORDSERVER_PATH,
+        { "--no-console", "--tcp-port", "0", "--http-port", "0", "--users", users.Path() }, piped);
+    ASSERT_TRUE(wordserver.WaitForOutput("HTTP port ")) << wordserver.Out() << wordserver.Err();
+    wordserver.ReadLine();
+    const std::string port = wordserver.ReadLine().substr(std::string("TCP/IP port ").size());
+
+    cmdline::TCommandLine line("wordclient", "[options]", {});
+    TServerOptions options;
+    AddOptions(line, options);
+    const char* argv[] = { "wordclient", "--host", "127.0.0.1", "--port", port.c_str(), "--user", "alice" };
+    ASSERT_FALSE(line.Parse(7, argv));
+    ApplyCommandLine(options, form.DsConnection);
+    TSignInAnswer answer(QString::fromUtf8("s3cr\u00E9t"));
+    Run("3");
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(messages, QStringList { "Count: 3" });
+    EXPECT_EQ(Lines().size(), 3);
+    EXPECT_EQ(wordserver.Err().find("refused: wrong user name or password"), std::string::npos)
+        << wordserver.Err();
 }
 
 // The window as designed, with no server behind it.
