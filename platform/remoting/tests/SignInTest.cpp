@@ -13,7 +13,6 @@
 
 #include <boost/beast/http.hpp>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 namespace remoting::test {
 namespace {
@@ -25,12 +24,7 @@ using testkit::TTestUsersFile;
 
 std::string Basic(const std::string& name, const std::string& password)
 {
-    const std::string plain = name + ":" + password;
-    std::string encoded(4 * ((plain.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-        reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
-    encoded.resize(static_cast<std::size_t>(length));
-    return "Basic " + encoded;
+    return testkit::TTestUsersFile::BasicAuthorization(name, password);
 }
 
 // The frame's kind and, for an Error, "<class>: <message>"; "Result" for a Result.

@@ -12,7 +12,6 @@
 #include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <thread>
 
 using namespace webhost::testing;
@@ -359,11 +358,7 @@ namespace {
 
 std::string Basic(const std::string& name, const std::string& password)
 {
-    const std::string plain = name + ":" + password;
-    std::string encoded(4 * ((plain.size() + 2) / 3) + 1, '\0');
-    encoded.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-        reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()))));
-    return "Basic " + encoded;
+    return testkit::TTestUsersFile::BasicAuthorization(name, password);
 }
 
 } // namespace
