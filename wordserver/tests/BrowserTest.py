@@ -463,16 +463,52 @@ def run_a_bare_megabyte(page):
     return words, milliseconds / 1000
 
 
+def run_a_floor_megabyte(page):
+    """The same megabyte with the leanest client the protocol allows in a page: the call frame sent,
+    then each call-back answered true with one frame made beforehand, nothing decoded but a frame's
+    kind. What this browser's WebSocket and the server give in lockstep, whatever a page does:
+    the page cannot be faster than this. Gives words and seconds."""
+    page.driver.set_script_timeout(900)
+    words, milliseconds = page.driver.execute_async_script("""
+        const [text, done] = arguments;
+        import("/remoting.js").then(({ FrameKind, ValueKind, Value, callFrame, answerFrame }) => {
+          const socket = new WebSocket(`ws://${location.host}/remoting/ws`);
+          socket.binaryType = "arraybuffer";
+          const yes = answerFrame(true);
+          let words = 0, start;
+          socket.onopen = () => {
+            start = performance.now();
+            socket.send(callFrame("TServerMethods.ReverseWordsInStream",
+              [{ kind: ValueKind.Callback, bytes: new Uint8Array(0) }, Value.stream(new TextEncoder().encode(text))]));
+          };
+          socket.onmessage = (event) => {
+            if (new Uint8Array(event.data, 4, 1)[0] === FrameKind.Callback) {
+              ++words;
+              socket.send(yes);
+              return;
+            }
+            socket.onclose = null;
+            socket.close();
+            done([words, performance.now() - start]);
+          };
+          socket.onclose = () => done([words, -1]);
+        });""", (page.verse * VERSE_COPIES).replace("\n", "\r\n"))
+    check(milliseconds > 0, "the floor run lost its connection")
+    return words, milliseconds / 1000
+
+
 def bench(port):
-    """The megabyte run on the page of the server at port, and the bare one: prints
-    words=N seconds=S bare_words=N bare_seconds=S."""
+    """The megabyte run on the page of the server at port, the bare one and the floor: prints
+    words=N seconds=S bare_words=N bare_seconds=S floor_words=N floor_seconds=S."""
     profile = tempfile.mkdtemp(prefix="browser-bench-")
     driver = open_browser(profile)
     try:
         page = Page(driver, None, port)
         words, seconds = run_a_megabyte(page)
         bare_words, bare_seconds = run_a_bare_megabyte(page)
-        print(f"words={words} seconds={seconds:.3f} bare_words={bare_words} bare_seconds={bare_seconds:.3f}")
+        floor_words, floor_seconds = run_a_floor_megabyte(page)
+        print(f"words={words} seconds={seconds:.3f} bare_words={bare_words} bare_seconds={bare_seconds:.3f} "
+              f"floor_words={floor_words} floor_seconds={floor_seconds:.3f}")
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)

@@ -50,17 +50,22 @@ export function strToInt(text) {
   return value;
 }
 
-const list = new WordList(document.getElementById("list"));
+function plain(value) {
+  return typeof value === "string" ? value : JSON.stringify(value);
+}
+
+// A call-back's argument, as the desktop form lists it: each field and its value.
+function pairLine(args) {
+  return Object.entries(args).map(([key, value]) => `${key}: "${plain(value)}"`).join(", ");
+}
+
+const list = new WordList(document.getElementById("list"), pairLine);
 
 function show(text, isError) {
   list.flush(); // every line of the run is in view before its message
   dialog.querySelector("p").textContent = text;
   dialog.classList.toggle("error", isError);
   dialog.showModal();
-}
-
-function plain(value) {
-  return typeof value === "string" ? value : JSON.stringify(value);
 }
 
 async function reverseStrings() {
@@ -77,7 +82,7 @@ async function reverseStrings() {
       (args) => {
         if (args === null || typeof args !== "object" || Array.isArray(args))
           throw new Error("The call-back argument is not a JSON object");
-        list.add(Object.entries(args).map(([key, value]) => `${key}: "${plain(value)}"`).join(", "));
+        list.add(args);
         ++count;
         return count !== stopAfter;
       },

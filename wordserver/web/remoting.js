@@ -111,8 +111,17 @@ export function callFrame(method, values) {
   return writer.finish();
 }
 
+// A frame of one kind whose body is given whole: one allocation, for the frames of every call-back.
+function wholeFrame(kind, body) {
+  const frame = new Uint8Array(5 + body.length);
+  new DataView(frame.buffer).setUint32(0, 1 + body.length);
+  frame[4] = kind;
+  frame.set(body, 5);
+  return frame;
+}
+
 export function answerFrame(value) {
-  return new FrameWriter(FrameKind.Answer).raw(utf8.encode(JSON.stringify(value ?? null))).finish();
+  return wholeFrame(FrameKind.Answer, utf8.encode(JSON.stringify(value ?? null)));
 }
 
 export function errorFrame(className, message) {
@@ -123,7 +132,7 @@ export function errorFrame(className, message) {
 export function decodeFrame(buffer) {
   const bytes = new Uint8Array(buffer);
   if (bytes.length < 5) throw new RemotingError("EProtocolError", "A frame shorter than its header");
-  const length = new DataView(buffer).getUint32(0);
+  const length = ((bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3]) >>> 0;
   if (length + 4 !== bytes.length)
     throw new RemotingError("EProtocolError", "A message that is not exactly one frame");
   return { kind: bytes[4], body: bytes.subarray(5) };
@@ -260,6 +269,10 @@ class TunnelTransport {
   }
 }
 
+// A stop rule answers every call-back with true or false: those two frames are made once. Both
+// transports copy what they send, so one frame may go out any number of times.
+const booleanAnswers = [answerFrame(false), answerFrame(true)];
+
 // One connection to the server, with its own session. Calls go one at a time.
 export class RemotingConnection {
   static defaultUrl(path = "/remoting/ws") {
@@ -336,7 +349,8 @@ export class RemotingConnection {
     let reply;
     try {
       if (!callback) throw new RemotingError("EArgumentException", `No call-back at ordinal ${ordinal}`);
-      reply = answerFrame(callback(JSON.parse(fromUtf8.decode(body.subarray(2)))));
+      const result = callback(JSON.parse(fromUtf8.decode(body.subarray(2))));
+      reply = typeof result === "boolean" ? booleanAnswers[+result] : answerFrame(result);
     } catch (e) {
       reply = errorFrame(e.className ?? e.name ?? "Exception", e.message ?? String(e));
     }

@@ -4,10 +4,12 @@ const StreamingRedrawInterval = 100;
 
 // The list of word pairs: every line is kept, but only the rows in view are in the document, and
 // they are drawn at most once per animation frame (scrolling) or per StreamingRedrawInterval (new
-// lines), so that 100,000 lines cost no more than ten.
+// lines), so that 100,000 lines cost no more than ten. A line is kept as it was added and made text
+// by `format` only when its row is drawn: adding one is all a call-back pays for it.
 export class WordList {
-  constructor(box) {
+  constructor(box, format = (line) => line) {
     this.box = box;
+    this.format = format;
     this.lines = [];
     this.rowHeight = 16;
     this.spacer = box.appendChild(document.createElement("div"));
@@ -67,7 +69,7 @@ export class WordList {
     for (let i = first; i < Math.min(this.lines.length, first + count); ++i) {
       const row = document.createElement("div");
       row.className = "line";
-      row.textContent = this.lines[i];
+      row.textContent = this.format(this.lines[i]);
       rows.push(row);
     }
     this.rows.style.top = `${first * this.rowHeight}px`;
