@@ -21,6 +21,12 @@ std::vector<std::string> Join(std::vector<std::string> head, const std::vector<s
 
 } // namespace
 
+const TTestCertificates& TTestCertificates::Shared()
+{
+    static const TTestCertificates certificates;
+    return certificates;
+}
+
 TTestCertificates::TTestCertificates()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "certificates-XXXXXX").string();

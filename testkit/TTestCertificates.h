@@ -16,6 +16,10 @@ public:
     TTestCertificates(const TTestCertificates&) = delete;
     TTestCertificates& operator=(const TTestCertificates&) = delete;
 
+    // One set for the whole test program, made at the first call and removed at its end: for suites
+    // that only need a server to speak TLS, not certificates of their own to replace.
+    static const TTestCertificates& Shared();
+
     const std::string& Folder() const { return FFolder; }
     std::string CA() const { return FFolder + "/ca.pem"; }
     std::string Key() const { return FFolder + "/server.key"; }

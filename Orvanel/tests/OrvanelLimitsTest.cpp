@@ -1,8 +1,10 @@
 // Orvanel behind webhost, over loopback: a request that is refused ends its connection, hostile
-// requests get a clear answer, and running out of descriptors does not end the host.
+// requests get a clear answer (in the clear and over HTTPS), and running out of descriptors does
+// not end the host.
 
 #include "platform/webhost/tests/THostProcess.h"
 #include "testkit/TLoopbackClient.h"
+#include "testkit/TTestCertificates.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 
 using namespace webhost::testing;
 using testkit::TLoopbackClient;
+using testkit::TTransport;
 
 namespace {
 
@@ -42,14 +45,35 @@ THostProcess UnderLimit(bool softOnly)
 
 const std::string PageEnd = "</html>";
 
-class OrvanelLimitsTest : public ::testing::Test {
+std::vector<std::string> HostArguments(TTransport transport)
+{
+    std::vector<std::string> arguments { ORVANEL_LIBRARY, "--port", "0" };
+    if (transport == TTransport::TLS) {
+        const auto& certificates = testkit::TTestCertificates::Shared();
+        arguments.insert(
+            arguments.end(), { "--tls-cert", certificates.Server(), "--tls-key", certificates.Key() });
+    }
+    return arguments;
+}
+
+class OrvanelLimitsTest : public ::testing::TestWithParam<TTransport> {
 protected:
-    THostProcess Host { WEBHOST_PROGRAM, { ORVANEL_LIBRARY, "--port", "0" } };
+    // The bytes on a connection of their own, inside TLS when the host speaks it; all that comes back.
+    std::string Exchange(const std::string& request, bool* closed)
+    {
+        return TLoopbackClient::Exchange(Host.Port(), request, closed,
+            GetParam() == TTransport::TLS ? testkit::TTestCertificates::Shared().CA() : std::string());
+    }
+
+    THostProcess Host { WEBHOST_PROGRAM, HostArguments(GetParam()) };
 };
+
+INSTANTIATE_TEST_SUITE_P(Transports, OrvanelLimitsTest, ::testing::Values(TTransport::Plain, TTransport::TLS),
+    [](const auto& info) { return std::string(testkit::Name(info.param)); });
 
 } // namespace
 
-TEST_F(OrvanelLimitsTest, ARefusedRequestEndsTheConnection)
+TEST_P(OrvanelLimitsTest, ARefusedRequestEndsTheConnection)
 {
     struct TCase {
         std::string request;
@@ -69,15 +93,14 @@ TEST_F(OrvanelLimitsTest, ARefusedRequestEndsTheConnection)
         SCOPED_TRACE(c.request.substr(0, 60));
         // A good request follows on the same connection: it is answered only if the connection lives.
         bool closed = false;
-        const auto answer = TLoopbackClient::Exchange(
-            Host.Port(), c.request + Request("GET", path + "next", true), &closed);
+        const auto answer = Exchange(c.request + Request("GET", path + "next", true), &closed);
         EXPECT_TRUE(answer.starts_with(c.status)) << answer.substr(0, 40);
         EXPECT_TRUE(closed);
         EXPECT_EQ(Responses(answer), c.ends ? 1 : 2);
     }
 }
 
-TEST_F(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
+TEST_P(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
 {
     const std::string reverse = "/remoting/rest/TServerMethods/ReverseString";
     const std::string transform = "/remoting/rest/TServerMethods/TransformString";
@@ -118,14 +141,13 @@ TEST_F(OrvanelLimitsTest, HostileRequestsGetAClearErrorAndTheHostStaysUp)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         bool closed = false;
-        const auto answer = TLoopbackClient::Exchange(Host.Port(), c.request, &closed);
+        const auto answer = Exchange(c.request, &closed);
         EXPECT_TRUE(answer.starts_with(c.status)) << answer.substr(0, 40);
         const auto end = answer.find("\r\n\r\n");
         EXPECT_TRUE(end != std::string::npos && answer.substr(end + 4).starts_with(c.body)) << answer;
         EXPECT_NE(answer.substr(0, end + 2).find(std::string(c.header) + "\r\n"), std::string::npos)
             << answer;
-        EXPECT_NE(TLoopbackClient::Exchange(Host.Port(), Request("GET", reverse + "/ok", true), &closed)
-                      .find(R"({"result":["ko"]})"),
+        EXPECT_NE(Exchange(Request("GET", reverse + "/ok", true), &closed).find(R"({"result":["ko"]})"),
             std::string::npos)
             << "the host is down";
     }

@@ -31,19 +31,11 @@ public:
     }
     template<class Buffers> std::size_t read_some(const Buffers& buffers)
     {
-        boost::system::error_code ec;
-        auto n = read_some(buffers, ec);
-        if (ec)
-            throw boost::system::system_error(ec);
-        return n;
+        return ThrowOnError([&](auto& ec) { return read_some(buffers, ec); });
     }
     template<class Buffers> std::size_t write_some(const Buffers& buffers)
     {
-        boost::system::error_code ec;
-        auto n = write_some(buffers, ec);
-        if (ec)
-            throw boost::system::system_error(ec);
-        return n;
+        return ThrowOnError([&](auto& ec) { return write_some(buffers, ec); });
     }
 
 private:

@@ -104,19 +104,23 @@ std::size_t TDSDeadlineStream::ReadSome(void* data, std::size_t size, boost::sys
         }
         wait = POLLIN;
         const auto n = Receive(data, size, wait, ec);
-        if (n > 0) {
-            if (!FStarted && FIO.count() > 0)
-                FReadDeadline = TClock::now() + FIO;
-            FStarted = true;
-            return static_cast<std::size_t>(n);
-        }
-        if (n == 0) {
-            ec = boost::asio::error::eof;
-            return 0;
-        }
+        if (n >= 0)
+            return Received(n, ec);
         if (wait == 0)
             return 0;
     }
+}
+
+std::size_t TDSDeadlineStream::Received(ssize_t n, boost::system::error_code& ec)
+{
+    if (n == 0) {
+        ec = boost::asio::error::eof;
+        return 0;
+    }
+    if (!FStarted && FIO.count() > 0)
+        FReadDeadline = TClock::now() + FIO;
+    FStarted = true;
+    return static_cast<std::size_t>(n);
 }
 
 // TLS waits in the receive itself, blocking with the socket's own timeout: one system call per
@@ -152,16 +156,8 @@ std::size_t TDSDeadlineStream::ReadTLS(void* data, std::size_t size, boost::syst
         }
         short events = POLLIN;
         const auto n = Receive(data, size, events, ec);
-        if (n > 0) {
-            if (!FStarted && FIO.count() > 0)
-                FReadDeadline = TClock::now() + FIO;
-            FStarted = true;
-            return static_cast<std::size_t>(n);
-        }
-        if (n == 0) {
-            ec = boost::asio::error::eof;
-            return 0;
-        }
+        if (n >= 0)
+            return Received(n, ec);
         if (events == 0)
             return 0;
         // A write the TLS state needs first: waited for as a write is.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/remoting/ThrowOnError.h"
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/role.hpp>
 #include <chrono>
@@ -88,19 +90,11 @@ public:
     }
     template<class Buffers> std::size_t read_some(const Buffers& buffers)
     {
-        boost::system::error_code ec;
-        auto n = read_some(buffers, ec);
-        if (ec)
-            throw boost::system::system_error(ec);
-        return n;
+        return ThrowOnError([&](auto& ec) { return read_some(buffers, ec); });
     }
     template<class Buffers> std::size_t write_some(const Buffers& buffers)
     {
-        boost::system::error_code ec;
-        auto n = write_some(buffers, ec);
-        if (ec)
-            throw boost::system::system_error(ec);
-        return n;
+        return ThrowOnError([&](auto& ec) { return write_some(buffers, ec); });
     }
 
     // Wakes a thread blocked in a read or write from any other thread; `readingOnly` wakes only a
@@ -118,6 +112,9 @@ private:
     // One receive or send, plain or through TLS, without waiting: bytes moved, 0 at the end, or -1
     // with the events to wait for in `wait` (none: a failure, in `ec`).
     ssize_t Receive(void* data, std::size_t size, short& wait, boost::system::error_code& ec);
+    // What a receive that moved bytes (n > 0) or found the end (0) gives its read: the bytes, the
+    // first of a message starting its io deadline, or eof.
+    std::size_t Received(ssize_t n, boost::system::error_code& ec);
     ssize_t Send(iovec* parts, std::size_t count, short& wait, boost::system::error_code& ec);
     // Waits for the events until the deadline (none: for ever); false when it ran out.
     bool WaitFor(short events, std::optional<TClock::time_point> deadline);

@@ -1,8 +1,9 @@
-// What an attacker would send to the console server, over loopback: every request gets a clear
-// answer, and the server serves the next client as before.
+// What an attacker would send to the console server, over loopback, in the clear and inside TLS:
+// every request gets a clear answer, and the server serves the next client as before.
 
 #include "platform/net/TUtf8.h"
 #include "testkit/TLoopbackClient.h"
+#include "testkit/TTestCertificates.h"
 #include "wordserver/ServerContainer.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ namespace wordserver {
 namespace {
 
 using testkit::TLoopbackClient;
+using testkit::TTransport;
 
 std::string Post(const std::string& target, const std::string& body)
 {
@@ -23,7 +25,19 @@ std::string Get(const std::string& target)
     return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
 }
 
-class HostileInputTest : public ::testing::Test {
+TServerSettings Settings(TTransport transport)
+{
+    TServerSettings settings;
+    settings.ports = { 0, 0 };
+    settings.bindAddress = "127.0.0.1";
+    if (transport == TTransport::TLS) {
+        const auto& certificates = testkit::TTestCertificates::Shared();
+        settings.tls = std::make_shared<net::TTLSPolicy>(certificates.Server(), certificates.Key());
+    }
+    return settings;
+}
+
+class HostileInputTest : public ::testing::TestWithParam<TTransport> {
 protected:
     struct TAnswer {
         std::string status; // "400", ...
@@ -33,17 +47,22 @@ protected:
 
     TAnswer Exchange(const std::string& request)
     {
-        const auto response = TLoopbackClient::Exchange(Container.DSHTTPService1.BoundPort(), request);
+        const auto ca = GetParam() == TTransport::TLS ? testkit::TTestCertificates::Shared().CA() : "";
+        const auto response
+            = TLoopbackClient::Exchange(Container.DSHTTPService1.BoundPort(), request, nullptr, ca);
         const auto end = response.find("\r\n\r\n");
         if (response.size() < 12 || end == std::string::npos)
             return { "none", response, {} };
         return { response.substr(9, 3), response.substr(0, end), response.substr(end + 4) };
     }
 
-    TServerContainer3 Container { TServerPorts { 0, 0 } };
+    TServerContainer3 Container { Settings(GetParam()) };
 };
 
-TEST_F(HostileInputTest, EveryHostileRequestGetsAClearErrorAndTheServerStaysUp)
+INSTANTIATE_TEST_SUITE_P(Transports, HostileInputTest, ::testing::Values(TTransport::Plain, TTransport::TLS),
+    [](const auto& info) { return std::string(testkit::Name(info.param)); });
+
+TEST_P(HostileInputTest, EveryHostileRequestGetsAClearErrorAndTheServerStaysUp)
 {
     const std::string reverse = "/remoting/rest/TServerMethods/ReverseString";
     const std::string transform = "/remoting/rest/TServerMethods/TransformString";

@@ -294,6 +294,8 @@ TEST_F(LimitsTest, ACallBeyondTheLimitOfCallsAtOnceIsRefusedAndItsConnectionKept
 
 class HTTPLimitsTest : public ServerFixture {
 protected:
+    using ServerFixture::ServerFixture;
+
     static std::string Request(const std::string& method, const std::string& target, bool close = false)
     {
         return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
@@ -309,7 +311,20 @@ protected:
     }
 };
 
-TEST_F(HTTPLimitsTest, ARefusedRequestEndsTheConnection)
+// The refusals of hostile requests, in the clear and inside TLS, where the same bytes must meet the
+// same answers.
+class HTTPHostileTest : public HTTPLimitsTest, public ::testing::WithParamInterface<testkit::TTransport> {
+protected:
+    HTTPHostileTest()
+        : HTTPLimitsTest(GetParam())
+    { }
+};
+
+INSTANTIATE_TEST_SUITE_P(Transports, HTTPHostileTest,
+    ::testing::Values(testkit::TTransport::Plain, testkit::TTransport::TLS),
+    [](const auto& info) { return std::string(testkit::Name(info.param)); });
+
+TEST_P(HTTPHostileTest, ARefusedRequestEndsTheConnection)
 {
     struct TCase {
         std::string request;
@@ -329,6 +344,7 @@ TEST_F(HTTPLimitsTest, ARefusedRequestEndsTheConnection)
         SCOPED_TRACE(c.request.substr(0, 60));
         // A good request follows on the same connection: it is answered only if the connection lives.
         TLoopbackClient client(HTTP.BoundPort());
+        StartTransport(client);
         client.Send(c.request + Request("GET", path + "next", true));
         bool closed = false;
         auto answer = client.ReadToEnd(&closed);
@@ -340,7 +356,7 @@ TEST_F(HTTPLimitsTest, ARefusedRequestEndsTheConnection)
 
 // Whatever a request makes the service hold besides its body counts against the header limit: a
 // chunk extension or a trailer is no way round it, and is answered rather than dropped.
-TEST_F(HTTPLimitsTest, ChunkExtensionsAndTrailersAreBoundedByTheHeaderLimit)
+TEST_P(HTTPHostileTest, ChunkExtensionsAndTrailersAreBoundedByTheHeaderLimit)
 {
     const std::string chunked = "POST /remoting/rest/TTestMethods/Reverse HTTP/1.1\r\nHost: x\r\n"
                                 "Transfer-Encoding: chunked\r\n\r\n";
@@ -361,6 +377,7 @@ TEST_F(HTTPLimitsTest, ChunkExtensionsAndTrailersAreBoundedByTheHeaderLimit)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TLoopbackClient client(HTTP.BoundPort());
+        StartTransport(client);
         client.Send(c.request);
         const auto answer = client.ReadUntil("\r\n\r\n");
         EXPECT_TRUE(answer.starts_with(c.status)) << answer.substr(0, 100);

@@ -7,6 +7,8 @@
 #include "platform/remoting/TDSServerClass.h"
 #include "platform/remoting/TDSTCPServerTransport.h"
 #include "platform/remoting/tests/TestMethods.h"
+#include "testkit/TLoopbackClient.h"
+#include "testkit/TTestCertificates.h"
 
 #include <chrono>
 #include <functional>
@@ -15,11 +17,18 @@
 
 namespace remoting::test {
 
-// A running server with the test class on both transports, on ephemeral loopback ports.
+// A running server with the test class on both transports, on ephemeral loopback ports; in the
+// clear, or with TLS on both when the transport says so.
 class ServerFixture : public ::testing::Test {
 protected:
-    ServerFixture()
+    explicit ServerFixture(testkit::TTransport transport = testkit::TTransport::Plain)
     {
+        if (transport == testkit::TTransport::TLS) {
+            const auto& certificates = testkit::TTestCertificates::Shared();
+            TLS = std::make_unique<net::TTLSPolicy>(certificates.Server(), certificates.Key());
+            TCP.TLS = TLS.get();
+            HTTP.TLS = TLS.get();
+        }
         ServerClass.OnGetClass = [](TDSServerClass&, const TDSClass*& cls) { cls = &TTestMethods::Class(); };
         TCP.Port = 0;
         TCP.BindAddress = "127.0.0.1";
@@ -35,8 +44,22 @@ protected:
     std::unique_ptr<TDBXConnection> Connect()
     {
         auto connection = std::make_unique<TDBXConnection>();
-        connection->Open("127.0.0.1", TCP.BoundPort());
+        if (TLS) {
+            TDBXTLSSettings trusting;
+            trusting.enabled = true;
+            trusting.caFile = testkit::TTestCertificates::Shared().CA();
+            connection->Open("localhost", TCP.BoundPort(), 32, TDBXConnection::DefaultReadTimeout, trusting);
+        } else {
+            connection->Open("127.0.0.1", TCP.BoundPort());
+        }
         return connection;
+    }
+
+    // The client goes on inside TLS when the server speaks it.
+    void StartTransport(testkit::TLoopbackClient& client) const
+    {
+        if (TLS)
+            client.StartTLS(testkit::TTestCertificates::Shared().CA());
     }
 
     static std::unique_ptr<TDBXCommand> Command(TDBXConnection& connection, const std::string& text)
@@ -57,6 +80,7 @@ protected:
         return condition();
     }
 
+    std::unique_ptr<net::TTLSPolicy> TLS; // declared first, as the transports use it until they stop
     TDSServer Server;
     TDSTCPServerTransport TCP { Server };
     TDSHTTPService HTTP { Server };

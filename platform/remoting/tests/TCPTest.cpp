@@ -39,6 +39,8 @@ private:
 
 class TCPTest : public ServerFixture {
 protected:
+    using ServerFixture::ServerFixture;
+
     // Runs Words over text with the answers given; returns the result text and the words seen.
     std::string Words(TDBXConnection& connection, const std::string& text, TAnswers::TFunction answer,
         std::vector<std::string>* seen = nullptr)
@@ -216,9 +218,22 @@ TEST_F(TCPTest, AClientLostInACallBackFreesItsSessionAndDisturbsNoOne)
     EXPECT_EQ(Reverse(*steady, u"cd"), u"dc");
 }
 
+// What a hostile client sends on the TCP port, in the clear and inside TLS: the frames are the same
+// bytes either way, and so must be the server's answers.
+class TCPHostileTest : public TCPTest, public ::testing::WithParamInterface<testkit::TTransport> {
+protected:
+    TCPHostileTest()
+        : TCPTest(GetParam())
+    { }
+};
+
+INSTANTIATE_TEST_SUITE_P(Transports, TCPHostileTest,
+    ::testing::Values(testkit::TTransport::Plain, testkit::TTransport::TLS),
+    [](const auto& info) { return std::string(testkit::Name(info.param)); });
+
 // A frame that breaks the framing ends the connection; a sound frame whose body does not parse is
 // answered and the connection goes on. Every error text is valid UTF-8, whatever it quotes.
-TEST_F(TCPTest, BadBytesGetAnErrorAndOnlyBrokenFramingClosesTheConnection)
+TEST_P(TCPHostileTest, BadBytesGetAnErrorAndOnlyBrokenFramingClosesTheConnection)
 {
     using protocol::TFrameWriter;
     struct Case {
@@ -261,6 +276,7 @@ TEST_F(TCPTest, BadBytesGetAnErrorAndOnlyBrokenFramingClosesTheConnection)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         TLoopbackClient raw(TCP.BoundPort());
+        StartTransport(raw);
         raw.Send(c.bytes);
         TDSFrameDecoder decoder;
         decoder.Feed(ReadFrame(raw));
@@ -287,7 +303,7 @@ TEST_F(TCPTest, BadBytesGetAnErrorAndOnlyBrokenFramingClosesTheConnection)
 
 // What a client sends back in a call-back's place: an Error frame comes back whole as the call's
 // error, an answer that is not JSON is refused and the connection goes on.
-TEST_F(TCPTest, ACallBacksErrorComesBackWholeAndABadAnswerIsRefused)
+TEST_P(TCPHostileTest, ACallBacksErrorComesBackWholeAndABadAnswerIsRefused)
 {
     using protocol::TFrameWriter;
     const auto words = TFrameWriter(TFrameKind::Call)
@@ -315,6 +331,7 @@ TEST_F(TCPTest, ACallBacksErrorComesBackWholeAndABadAnswerIsRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TLoopbackClient raw(TCP.BoundPort());
+        StartTransport(raw);
         raw.Send(words);
         const auto callback = ReadFrame(raw);
         ASSERT_TRUE(callback.size() > 4 && callback[4] == static_cast<char>(TFrameKind::Callback));

@@ -48,6 +48,32 @@ protected:
     THostProcess Host { WEBHOST_PROGRAM, { TEST_EXTENSION, "--port", "0" } };
 };
 
+// The host in the clear or over HTTPS, for what a hostile client sends, which must meet the same
+// answers inside TLS as outside it.
+class WebHostHostileTest : public ::testing::TestWithParam<TTransport> {
+protected:
+    static std::vector<std::string> Arguments(TTransport transport)
+    {
+        std::vector<std::string> arguments { TEST_EXTENSION, "--port", "0" };
+        if (transport == TTransport::TLS) {
+            const auto& certificates = TTestCertificates::Shared();
+            arguments.insert(
+                arguments.end(), { "--tls-cert", certificates.Server(), "--tls-key", certificates.Key() });
+        }
+        return arguments;
+    }
+    std::string CAFile() const
+    {
+        return GetParam() == TTransport::TLS ? TTestCertificates::Shared().CA() : std::string();
+    }
+
+    THostProcess Host { WEBHOST_PROGRAM, Arguments(GetParam()) };
+};
+
+INSTANTIATE_TEST_SUITE_P(Transports, WebHostHostileTest,
+    ::testing::Values(TTransport::Plain, TTransport::TLS),
+    [](const auto& info) { return std::string(Name(info.param)); });
+
 // Copied under the name "httpd.exe", the host makes the extension handle requests on its threads.
 class WebHostAsHttpdTest : public ::testing::Test {
 protected:
@@ -173,16 +199,18 @@ TEST_F(WebHostTest, AHeadRequestGetsTheLengthWithoutTheBody)
     EXPECT_EQ(client.ReadResponse().body(), "GET|/echo/next|/echo/next|||");
 }
 
-TEST_F(WebHostTest, AMalformedRequestIsAnsweredWithBadRequest)
+TEST_P(WebHostHostileTest, AMalformedRequestIsAnsweredWithBadRequest)
 {
     TLoopbackClient client(Host.Port());
+    if (GetParam() == TTransport::TLS)
+        client.StartTLS(CAFile());
     client.Send("GET / HTTP/1.1\r\nBad Header\r\n\r\n");
     EXPECT_EQ(client.ReadResponse().result_int(), 400);
 }
 
 // What a request may make the host hold besides its body is bounded by the header limit, and what
 // is refused is answered, not dropped.
-TEST_F(WebHostTest, ChunkExtensionsAndTrailersAreBoundedAndRefusedWith431)
+TEST_P(WebHostHostileTest, ChunkExtensionsAndTrailersAreBoundedAndRefusedWith431)
 {
     const std::string chunked = "POST /echo/c HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
     struct TCase {
@@ -202,7 +230,7 @@ TEST_F(WebHostTest, ChunkExtensionsAndTrailersAreBoundedAndRefusedWith431)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         bool closed = false;
-        const auto answer = TLoopbackClient::Exchange(Host.Port(), c.request, &closed);
+        const auto answer = TLoopbackClient::Exchange(Host.Port(), c.request, &closed, CAFile());
         EXPECT_TRUE(answer.starts_with(c.status)) << answer.substr(0, 100);
     }
 }
