@@ -419,5 +419,29 @@ TEST_P(WordTunnelTest, TheSessionBeyondTheLimitIsRefusedUntilOneEnds)
     EXPECT_EQ(Said(client.Step(id, 1, ReverseCall("ab"))), "Result ba");
 }
 
+// wordserver's own limit, as it serves by default: the 4097th session at once is refused.
+TEST(WordTunnelDefaultsTest, TheSessionBeyondWordserversDefaultLimitIsRefusedUntilOneEnds)
+{
+    wordserver::TServerContainer3 container { wordserver::TServerPorts { 0, 0 } };
+    auto& http = container.DSHTTPService1;
+    ASSERT_EQ(http.TunnelMaxSessions, 4096u);
+    TTunnelClient client(http.BoundPort());
+    std::set<std::string> ids;
+    for (int i = 0; i < 4096; ++i) {
+        auto id = client.Open();
+        ASSERT_EQ(id.size(), 48u) << "session " << i;
+        ids.insert(std::move(id));
+    }
+    const auto refused = client.Send("POST", "");
+    EXPECT_EQ(refused.status, 503u);
+    EXPECT_EQ(refused.body,
+        R"({"error":"The server is serving its limit of 4096 tunnel sessions; try again later"})");
+    EXPECT_EQ(client.Send("DELETE", "/" + *ids.begin()).status, 204u);
+    EXPECT_TRUE(Eventually([&] { return http.TunnelSessionCount() == 4095; }));
+    const auto id = client.Open();
+    ASSERT_EQ(id.size(), 48u);
+    EXPECT_EQ(Said(client.Step(id, 1, ReverseCall("ab"))), "Result ba");
+}
+
 } // namespace
 } // namespace service::test
