@@ -5,6 +5,7 @@
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/TDBXCommand.h"
 #include "platform/remoting/TDBXConnection.h"
+#include "platform/remoting/tests/TCountingCallback.h"
 #include "platform/remoting/tests/TTunnelClient.h"
 #include "platform/webhost/tests/THostProcess.h"
 #include "service/tests/WordTunnelSteps.h"
@@ -24,22 +25,6 @@ using service::test::WordsCall;
 using testkit::TTestUsersFile;
 using webhost::testing::THostProcess;
 namespace http = boost::beast::http;
-
-// A call-back that says yes to every word and counts them.
-class TCounter : public remoting::TDBXCallback {
-public:
-    explicit TCounter(int& count)
-        : FCount(count)
-    { }
-    boost::json::value Execute(const boost::json::value&) override
-    {
-        ++FCount;
-        return true;
-    }
-
-private:
-    int& FCount;
-};
 
 // Named, not written in braces at each use: GCC 12 takes an aggregate so made for uninitialised.
 const remoting::TDBXTLSSettings Plain;
@@ -65,7 +50,8 @@ protected:
             command->CommandType = remoting::TDBXCommand::ServerMethod;
             command->Text = "TServerMethods.ReverseWordsInStream";
             command->Prepare();
-            command->Parameters()[0].Value().SetCallbackValue(std::make_unique<TCounter>(callbacks));
+            command->Parameters()[0].Value().SetCallbackValue(
+                std::make_unique<remoting::test::TCountingCallback>(callbacks));
             command->Parameters()[1].Value().SetStream(std::make_shared<rtl::TStringStream>("hi yo"), true);
             command->ExecuteUpdate();
             auto result = command->Parameters()[2].Value().GetStream(false);

@@ -4,6 +4,7 @@
 #include "platform/remoting/Errors.h"
 #include "platform/remoting/TDBXCommand.h"
 #include "platform/remoting/TDBXConnection.h"
+#include "testkit/OwnNetworkAddress.h"
 #include "testkit/TChildProcess.h"
 #include "testkit/TTestUsersFile.h"
 
@@ -13,8 +14,6 @@
 #include <csignal>
 #include <future>
 #include <gtest/gtest.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
 #include <optional>
 #include <regex>
 #include <thread>
@@ -94,24 +93,6 @@ std::string SignIn(std::uint16_t port, const std::string& user, const std::strin
 
 const std::string Wrong = "ESignInFailed: Wrong user name or password";
 
-// One of this machine's IPv4 addresses that is not loopback, if it has one.
-std::optional<std::string> OwnNetworkAddress()
-{
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return std::nullopt;
-    std::optional<std::string> found;
-    for (const ifaddrs* entry = list; entry && !found; entry = entry->ifa_next)
-        if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET) {
-            const auto* in = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-            const boost::asio::ip::address_v4 address(ntohl(in->sin_addr.s_addr));
-            if (!address.is_loopback())
-                found = address.to_string();
-        }
-    freeifaddrs(list);
-    return found;
-}
-
 bool Reachable(const std::string& address, std::uint16_t port)
 {
     boost::asio::io_context io;
@@ -161,7 +142,7 @@ TEST(SignInHostTest, WithoutTLSTheDefaultBindIsLoopbackOnlyAndTheLogSaysWhy)
         << server.Err();
     EXPECT_TRUE(LogSays(server, "serving TCP on 127.0.0.1:" + std::to_string(port))) << server.Err();
     EXPECT_EQ(SignIn(port, "ann", "ann's pass"), "signed in");
-    if (const auto own = OwnNetworkAddress()) {
+    if (const auto own = testkit::OwnNetworkAddress()) {
         SCOPED_TRACE(*own);
         EXPECT_FALSE(Reachable(*own, port));
     }

@@ -7,6 +7,7 @@
 #include "platform/remoting/TDBXCommand.h"
 #include "platform/remoting/TDBXConnection.h"
 #include "platform/remoting/TSQLConnection.h"
+#include "testkit/OwnNetworkAddress.h"
 #include "testkit/TScriptedServer.h"
 
 #include <boost/asio/read.hpp>
@@ -18,10 +19,8 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
-#include <ifaddrs.h>
 #include <map>
 #include <mutex>
-#include <netinet/in.h>
 #include <optional>
 #include <set>
 #include <thread>
@@ -333,25 +332,6 @@ TEST(ClientSignInTest, ARefusedSignInFailsTheOpenWithTheServersWordsOnEitherTran
     }
 }
 
-// One of this machine's own addresses that is not loopback, if it has one: a server there is
-// reachable, so a client that tried would be seen.
-std::optional<std::string> OwnNetworkAddress()
-{
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return std::nullopt;
-    std::optional<std::string> found;
-    for (const ifaddrs* entry = list; entry && !found; entry = entry->ifa_next)
-        if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET) {
-            const auto* in = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-            const boost::asio::ip::address_v4 address(ntohl(in->sin_addr.s_addr));
-            if (!address.is_loopback())
-                found = address.to_string();
-        }
-    freeifaddrs(list);
-    return found;
-}
-
 TEST(ClientSignInTest, APasswordGoesInTheClearOnlyToThisMachine)
 {
     const auto refusal = [](const std::string& host, std::uint16_t port) {
@@ -376,7 +356,7 @@ TEST(ClientSignInTest, APasswordGoesInTheClearOnlyToThisMachine)
         }
     }
 
-    if (const auto own = OwnNetworkAddress()) {
+    if (const auto own = testkit::OwnNetworkAddress()) {
         SCOPED_TRACE(*own);
         TFrameServer server(AServerThatSignsIn(), *own);
         TDBXConnection connection;

@@ -10,6 +10,7 @@
 #include "platform/remoting/TDSServerClass.h"
 #include "platform/remoting/TDSTCPServerTransport.h"
 #include "platform/remoting/TSQLConnection.h"
+#include "platform/remoting/tests/TCountingCallback.h"
 #include "platform/remoting/tests/TestMethods.h"
 #include "platform/signin/TSignIn.h"
 #include "testkit/TTestCertificates.h"
@@ -22,22 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testkit::TTestUsersFile;
-
-// A call-back that says yes to every word and counts them.
-class TCounter : public TDBXCallback {
-public:
-    explicit TCounter(int& count)
-        : FCount(count)
-    { }
-    boost::json::value Execute(const boost::json::value&) override
-    {
-        ++FCount;
-        return true;
-    }
-
-private:
-    int& FCount;
-};
 
 std::unique_ptr<TDBXCommand> Command(TDBXConnection& connection, const std::string& text)
 {
@@ -52,7 +37,8 @@ std::unique_ptr<TDBXCommand> Command(TDBXConnection& connection, const std::stri
 std::string Words(TDBXConnection& connection, const std::string& text, int& count)
 {
     auto command = Command(connection, "TTestMethods.Words");
-    command->Parameters()[0].Value().SetCallbackValue(std::make_unique<TCounter>(count));
+    command->Parameters()[0].Value().SetCallbackValue(
+        std::make_unique<remoting::test::TCountingCallback>(count));
     command->Parameters()[1].Value().SetStream(std::make_shared<rtl::TStringStream>(text), true);
     command->ExecuteUpdate();
     auto result = command->Parameters()[2].Value().GetStream(false);

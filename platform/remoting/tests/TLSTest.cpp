@@ -7,6 +7,7 @@
 #include "platform/remoting/TDSServer.h"
 #include "platform/remoting/TDSServerClass.h"
 #include "platform/remoting/TDSTCPServerTransport.h"
+#include "platform/remoting/tests/TCountingCallback.h"
 #include "platform/remoting/tests/TestMethods.h"
 #include "platform/rtl/TLog.h"
 #include "testkit/Fetch.h"
@@ -36,22 +37,6 @@ using namespace std::chrono_literals;
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
 namespace http = boost::beast::http;
-
-// A call-back that says yes to every word and counts them.
-class TCounter : public TDBXCallback {
-public:
-    explicit TCounter(int& count)
-        : FCount(count)
-    { }
-    boost::json::value Execute(const boost::json::value&) override
-    {
-        ++FCount;
-        return true;
-    }
-
-private:
-    int& FCount;
-};
 
 // A bare TLS client, for what the server does with the connection beneath the protocols.
 class TSecureClient {
@@ -155,7 +140,8 @@ protected:
     static std::string Words(TDBXConnection& connection, const std::string& text, int& count)
     {
         auto command = Command(connection, "TTestMethods.Words");
-        command->Parameters()[0].Value().SetCallbackValue(std::make_unique<TCounter>(count));
+        command->Parameters()[0].Value().SetCallbackValue(
+            std::make_unique<remoting::test::TCountingCallback>(count));
         command->Parameters()[1].Value().SetStream(std::make_shared<rtl::TStringStream>(text), true);
         command->ExecuteUpdate();
         auto result = command->Parameters()[2].Value().GetStream(false);
