@@ -1,8 +1,9 @@
 """The browser client of wordserver, in headless Chromium driven over WebDriver: the page at / of
 the HTTP port, its call-backs over WebSocket, the stop rule, a bad stop value, a long run, the
 page under its Content-Security-Policy without an error in the browser's console, and a server
-lost in the middle of a run; and behind a proxy that carries no WebSocket, the same page over
-the HTTP tunnel. Usage: BrowserTest.py <wordserver program> [test names]"""
+lost in the middle of a run; behind a proxy that carries no WebSocket, the same page over
+the HTTP tunnel; and on a server that asks for a user name and password, the page signed in with
+the browser's own credentials. Usage: BrowserTest.py <wordserver program> [test names]"""
 
 import http.client
 import http.server
@@ -17,6 +18,8 @@ import tempfile
 import threading
 import time
 import traceback
+import urllib.error
+import urllib.parse
 import urllib.request
 
 from selenium import webdriver
@@ -152,10 +155,12 @@ def open_browser(profile):
 
 
 class Page:
-    def __init__(self, driver, server, port=None):
+    def __init__(self, driver, server, port=None, credentials=""):
         self.driver = driver
         self.server = server
-        driver.get(f"http://127.0.0.1:{port or server.port}/")
+        # "name:password@": the browser signs in with them, and sends them again on the page's own
+        # requests, the WebSocket handshake included.
+        driver.get(f"http://{credentials}127.0.0.1:{port or server.port}/")
         self.wait(lambda: self.js("return document.readyState") == "complete")
         self.verse = self.memo()
         # Counts the WebSocket connections the page opens.
@@ -418,6 +423,34 @@ def test_without_websocket_the_page_runs_the_word_stream_over_the_tunnel(page):
     check(page.memo() == "ba cd ef gh", "answer " + page.memo())
 
 
+USER, PASSWORD = "ann", "ann's pass"
+
+
+def users_file(directory):
+    """A users file of one user, its password hashed as an administrator would (openssl passwd -6)."""
+    digest = subprocess.run(["openssl", "passwd", "-6", "-stdin"], input=PASSWORD, capture_output=True,
+                            text=True, check=True).stdout.strip()
+    path = os.path.join(directory, "users")
+    with open(path, "w") as file:
+        file.write(f"{USER}:{digest}\n")
+    return path
+
+
+def test_signed_in_the_page_runs_the_word_stream_over_its_websocket(page):
+    try:
+        urllib.request.urlopen(f"http://127.0.0.1:{page.server.port}/")
+        raise AssertionError("the page was served without a password")
+    except urllib.error.HTTPError as refusal:
+        check(refusal.code == 401, f"status {refusal.code}")
+        check(refusal.headers["WWW-Authenticate"].startswith("Basic "), "no Basic challenge")
+    page.set_memo("ab cd ef")
+    page.set_stop_after("0")
+    page.click()
+    check(page.message() == "Count: 3" and page.lines() == 3, f"{page.lines()} lines")
+    check(page.transport() == "Connected over WebSocket", "transport " + page.transport())
+    check(page.memo() == "ba dc fe", "answer " + page.memo())
+
+
 def run_tests(tests, page, only):
     failures = 0
     for test in tests:
@@ -442,6 +475,7 @@ DIRECT_TESTS = (test_the_form, test_stop_after_three_and_the_answer_in_place_of_
                 test_the_page_runs_under_its_policy_without_console_errors,
                 test_a_lost_connection_shows_an_error_and_leaves_the_text)
 PROXIED_TESTS = (test_without_websocket_the_page_runs_the_word_stream_over_the_tunnel,)
+SIGNED_IN_TESTS = (test_signed_in_the_page_runs_the_word_stream_over_its_websocket,)
 
 
 def run_a_bare_megabyte(page):
@@ -524,7 +558,8 @@ def main():
     profile = tempfile.mkdtemp(prefix="browser-test-")
     # The page behind the proxy comes from the proxy's port: the server is told that name of its own.
     proxy = NoWebSocketProxy()
-    servers, driver = [Server(program), Server(program, "--server-name", f"127.0.0.1:{proxy.port}")], None
+    servers, driver = [Server(program), Server(program, "--server-name", f"127.0.0.1:{proxy.port}"),
+                       Server(program, "--users", users_file(profile))], None
     proxy.upstream_port = servers[1].port
     failures = 0
     try:
@@ -533,6 +568,8 @@ def main():
         page = Page(driver, servers[1], proxy.port)
         page.proxy = proxy
         failures += run_tests(PROXIED_TESTS, page, only)
+        signed_in = Page(driver, servers[2], credentials=f"{USER}:{urllib.parse.quote(PASSWORD)}@")
+        failures += run_tests(SIGNED_IN_TESTS, signed_in, only)
     finally:
         if driver:
             driver.quit()
