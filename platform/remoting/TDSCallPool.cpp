@@ -1,5 +1,6 @@
 #include "platform/remoting/TDSCallPool.h"
 
+#include <openssl/crypto.h>
 #include <thread>
 
 namespace remoting {
@@ -33,6 +34,12 @@ void TDSCallPool::Work(std::function<void()> task) noexcept
             continue;
         }
         --FWaiting;
+        // A thread's TLS and sign-in state is freed by OpenSSL when the thread ends, under a lock
+        // that the process's exit frees: done here, while Join still waits for this thread, so
+        // that a server that stops and exits at once never races a thread of its pool.
+        lock.unlock();
+        OPENSSL_thread_stop();
+        lock.lock();
         if (--FThreads == 0)
             FAllEnded.notify_all();
         return; // touches nothing of the pool from here on
