@@ -63,10 +63,7 @@ THTTPSignInGate::TAdmission AdmissionOf(const signin::TVerdict& verdict)
 
 THTTPSignInGate::THTTPSignInGate(std::shared_ptr<signin::TSignIn> signIn)
     : FSignIn(std::move(signIn))
-{
-    for (std::size_t i = 0; i < ThreadCount; ++i)
-        FThreads.emplace_back([this] { Work(); });
-}
+{ }
 
 THTTPSignInGate::~THTTPSignInGate()
 {
@@ -81,14 +78,26 @@ void THTTPSignInGate::Admit(
         return next({ {}, Unauthorized(Missing) });
     if (auto verdict = FSignIn->QuickCheck(credentials->name, credentials->password, address))
         return next(AdmissionOf(*verdict));
-    std::unique_lock lock(FLock);
-    if (FStopping) {
-        lock.unlock();
-        auto response = Refusal(http::status::service_unavailable, "The server is stopping");
-        response.prepare_payload();
-        return next({ {}, std::move(response) });
+    {
+        // Handed over under the lock, so that Stop's join runs every check handed over before it.
+        const std::lock_guard lock(FLock);
+        if (!FStopping)
+            return asio::post(
+                FPool, [this, credentials = *credentials, address, &loop, next = std::move(next)]() mutable {
+                    Check(credentials, address, loop, std::move(next));
+                });
     }
-    FQueue.push_back([this, credentials = *credentials, address, &loop, next = std::move(next)]() mutable {
+    auto response = Refusal(http::status::service_unavailable, "The server is stopping");
+    response.prepare_payload();
+    next({ {}, std::move(response) });
+}
+
+// On a thread of the pool: the crypt(3), then the request goes on on its own loop, and what holds
+// the session goes there with it.
+void THTTPSignInGate::Check(const signin::TBasicCredentials& credentials, const std::string& address,
+    asio::io_context& loop, TNext next) noexcept
+{
+    try {
         TAdmission admission;
         try {
             admission = AdmissionOf(FSignIn->Check(credentials.name, credentials.password, address));
@@ -96,13 +105,12 @@ void THTTPSignInGate::Admit(
             rtl::TLog::Write(std::string("sign-in: check failed: ") + e.what());
             admission = { {}, Unauthorized(Wrong) };
         }
-        // The request goes on on its own loop; what holds the session goes there with it.
         asio::post(loop, [next = std::move(next), admission = std::move(admission)]() mutable {
             next(std::move(admission));
         });
-    });
-    lock.unlock();
-    FWake.notify_one();
+    } catch (...) {
+        // Out of memory posting the request on: its session ends when its loop goes.
+    }
 }
 
 void THTTPSignInGate::Stop()
@@ -113,30 +121,7 @@ void THTTPSignInGate::Stop()
             return;
         FStopping = true;
     }
-    FWake.notify_all();
-    for (auto& thread : FThreads)
-        thread.join();
-    FThreads.clear();
-}
-
-void THTTPSignInGate::Work()
-{
-    for (;;) {
-        std::function<void()> task;
-        {
-            std::unique_lock lock(FLock);
-            FWake.wait(lock, [this] { return FStopping || !FQueue.empty(); });
-            if (FQueue.empty())
-                return;
-            task = std::move(FQueue.front());
-            FQueue.pop_front();
-        }
-        try {
-            task();
-        } catch (...) {
-            // Out of memory posting the request on: its session ends when its loop goes.
-        }
-    }
+    FPool.join(); // the checks handed over before run to their end
 }
 
 } // namespace net

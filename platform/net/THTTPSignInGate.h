@@ -3,19 +3,17 @@
 #include "platform/net/THTTPMessages.h"
 
 #include <boost/asio/io_context.hpp>
-#include <condition_variable>
-#include <deque>
+#include <boost/asio/thread_pool.hpp>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace signin {
 class TSignIn;
-}
+struct TBasicCredentials;
+} // namespace signin
 
 namespace net {
 
@@ -53,14 +51,13 @@ public:
     signin::TSignIn& SignIn() const { return *FSignIn; }
 
 private:
-    void Work();
+    void Check(const signin::TBasicCredentials& credentials, const std::string& address,
+        boost::asio::io_context& loop, TNext next) noexcept;
 
     std::shared_ptr<signin::TSignIn> FSignIn;
-    std::mutex FLock;
-    std::condition_variable FWake;
-    std::deque<std::function<void()>> FQueue;
+    std::mutex FLock; // orders the checks handed to the pool before Stop
     bool FStopping { false };
-    std::vector<std::thread> FThreads;
+    boost::asio::thread_pool FPool { ThreadCount };
 };
 
 } // namespace net
