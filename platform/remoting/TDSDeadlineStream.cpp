@@ -242,6 +242,19 @@ ssize_t TLSWouldBlock(SSL* ssl, int result, short& wait, boost::system::error_co
     }
 }
 
+// What a plain socket call gave: the bytes moved, or -1 with the failure, or with the events still
+// to wait for (`wait` as it was) when it would block.
+ssize_t SocketResult(ssize_t n, short& wait, boost::system::error_code& ec)
+{
+    if (n >= 0)
+        return n;
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        wait = 0;
+        ec = boost::system::error_code(errno, boost::system::system_category());
+    }
+    return -1;
+}
+
 } // namespace
 
 ssize_t TDSDeadlineStream::Receive(void* data, std::size_t size, short& wait, boost::system::error_code& ec)
@@ -252,14 +265,7 @@ ssize_t TDSDeadlineStream::Receive(void* data, std::size_t size, short& wait, bo
         const int n = SSL_read(FTLS.get(), data, static_cast<int>(std::min<std::size_t>(size, INT_MAX)));
         return n > 0 ? n : TLSWouldBlock(FTLS.get(), n, wait, ec);
     }
-    const auto n = ::recv(FDescriptor, data, size, MSG_DONTWAIT);
-    if (n >= 0)
-        return n;
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-        wait = 0;
-        ec = boost::system::error_code(errno, boost::system::system_category());
-    }
-    return -1;
+    return SocketResult(::recv(FDescriptor, data, size, MSG_DONTWAIT), wait, ec);
 }
 
 ssize_t TDSDeadlineStream::Send(iovec* parts, std::size_t count, short& wait, boost::system::error_code& ec)
@@ -287,14 +293,7 @@ ssize_t TDSDeadlineStream::Send(iovec* parts, std::size_t count, short& wait, bo
     msghdr message {};
     message.msg_iov = parts;
     message.msg_iovlen = count;
-    const auto n = ::sendmsg(FDescriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n >= 0)
-        return n;
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-        wait = 0;
-        ec = boost::system::error_code(errno, boost::system::system_category());
-    }
-    return -1;
+    return SocketResult(::sendmsg(FDescriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT), wait, ec);
 }
 
 bool TDSDeadlineStream::HoldsInput() const
